@@ -464,32 +464,50 @@ TEST(SaveDocument, SavingOverTheLoadedFileWorks) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"same.pdf"});
 }
 
+// A one-page file whose catalog and page carry the given extra entries; object
+// numbers up to 29 are in range, so "29 0 R" is a reference to nothing.
+std::string OnePagePdf(const std::string& catalogExtra, const std::string& pageExtra) {
+  PdfBuilder b;
+  b.AddObject(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+  b.AddObject(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 200 200 ] >>");
+  b.AddObject(3, "<< /Type /Page /Parent 2 0 R " + pageExtra + " >>");
+  b.FinishTable("/Size 30 /Root 1 0 R");
+  return b.Data();
+}
+
+// Loads `pdf`, saves it as dir/out.pdf and loads that copy into `copy`; the
+// copy's warnings are returned, since a clean copy must not have any.
+std::vector<std::string> SaveAndReload(const TempDir& dir, const std::string& pdf, TzkPDFDocument& copy) {
+  WriteFile(dir.File("in.pdf"), pdf);
+  TzkPDFDocument doc;
+  doc.SetShowSetupDialog(false);
+  if (!doc.LoadDocument(dir.File("in.pdf"))) {
+    ADD_FAILURE() << "the input does not load";
+    return {};
+  }
+  doc.SaveDocument(dir.File("out.pdf"), 2);
+  std::vector<std::string> warnings;
+  copy.SetShowSetupDialog(false);
+  copy.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+  if (!copy.LoadDocument(dir.File("out.pdf"))) ADD_FAILURE() << "the copy does not load";
+  copy.OnWarning = nullptr;
+  return warnings;
+}
+
 // A catalog key given twice: the copy must say what the input was read as.
 // Here the first /Dests names nothing (object 20 does not exist), so no
 // destinations are read; had the copy kept the second one, its reading would
 // have met a dictionary that is no destination and refused the file.
 TEST(SaveDocument, CatalogKeyGivenTwiceIsCarriedAsItWasRead) {
   TempDir dir;
-  PdfBuilder b;
-  b.AddObject(1, "<< /Type /Catalog /Pages 2 0 R /Lang (en) /Dests 20 0 R /Lang (fr) /Dests 3 0 R >>");
-  b.AddObject(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 200 200 ] >>");
-  b.AddObject(3, "<< /Type /Page /Parent 2 0 R >>");
-  b.FinishTable("/Size 4 /Root 1 0 R");
-  WriteFile(dir.File("in.pdf"), b.Data());
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
-  ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
-  doc.SaveDocument(dir.File("out.pdf"), 2);
+  TzkPDFDocument copy;
+  const std::vector<std::string> warnings =
+      SaveAndReload(dir, OnePagePdf("/Lang (en) /Dests 20 0 R /Lang (fr) /Dests 3 0 R", ""), copy);
   const std::string pdf = ReadFile(dir.File("out.pdf"));
   const std::string catalog = ObjectText(pdf, ReadLayout(pdf), 1);
   EXPECT_NE(catalog.find("/Lang (en)"), std::string::npos) << catalog;
   EXPECT_EQ(catalog.find("/Lang (fr)"), std::string::npos) << catalog;
   EXPECT_EQ(catalog.find("/Dests"), std::string::npos) << catalog;
-
-  TzkPDFDocument copy;
-  std::vector<std::string> warnings;
-  copy.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
-  ASSERT_TRUE(copy.LoadDocument(dir.File("out.pdf")));
   EXPECT_EQ(copy.PageCount(), 1);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
@@ -517,32 +535,12 @@ TEST(SaveDocument, ReferenceToNothingReadsTheSameInTheCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    PdfBuilder b;
-    b.AddObject(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogExtra + " >>");
-    b.AddObject(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 200 200 ] >>");
-    b.AddObject(3, std::string("<< /Type /Page /Parent 2 0 R ") + c.pageExtra + " >>");
-    b.FinishTable("/Size 30 /Root 1 0 R");
-    WriteFile(dir.File("in.pdf"), b.Data());
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
-    ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
-    doc.SaveDocument(dir.File("out.pdf"), 2);
-
     TzkPDFDocument copy;
-    copy.SetShowSetupDialog(false);
-    std::vector<std::string> warnings;
-    copy.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
-    ASSERT_TRUE(copy.LoadDocument(dir.File("out.pdf")));
-    EXPECT_EQ(copy.PageCount(), doc.PageCount());
+    const std::vector<std::string> warnings = SaveAndReload(dir, OnePagePdf(c.catalogExtra, c.pageExtra), copy);
+    EXPECT_EQ(copy.PageCount(), 1);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
   }
 }
-
-}  // namespace
-}  // namespace sarvane::pdf::doc
-
-namespace sarvane::pdf::doc {
-namespace {
 
 TEST(SaveDocument, PageTreeNeverPointsAtAnUnwrittenPage) {
   TempDir dir;
@@ -558,12 +556,6 @@ TEST(SaveDocument, PageTreeNeverPointsAtAnUnwrittenPage) {
   const std::string tree = ObjectText(pdf, layout, 3);
   EXPECT_TRUE(std::regex_search(tree, std::regex("/Count 2\r\n/Kids \\[ [1-9][0-9]* 0 R [1-9][0-9]* 0 R \\]"))) << tree;
 }
-
-}  // namespace
-}  // namespace sarvane::pdf::doc
-
-namespace sarvane::pdf::doc {
-namespace {
 
 // Compression and the encryption handler belong to one document state:
 // closing the document drops both, so the next document is neither
