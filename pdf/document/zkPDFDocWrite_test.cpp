@@ -475,23 +475,18 @@ std::string OnePagePdf(const std::string& catalogExtra, const std::string& pageE
   return b.Data();
 }
 
-// Loads `pdf`, saves it as dir/out.pdf and loads that copy into `copy`; the
-// copy's warnings are returned, since a clean copy must not have any.
-std::vector<std::string> SaveAndReload(const TempDir& dir, const std::string& pdf, TzkPDFDocument& copy) {
+// Loads `pdf`, saves it as dir/out.pdf and loads that copy into `copy`,
+// collecting the copy's warnings: a clean copy must not have any.
+void SaveAndReload(const TempDir& dir, const std::string& pdf, TzkPDFDocument& copy,
+                   std::vector<std::string>& warnings) {
   WriteFile(dir.File("in.pdf"), pdf);
   TzkPDFDocument doc;
   doc.SetShowSetupDialog(false);
-  if (!doc.LoadDocument(dir.File("in.pdf"))) {
-    ADD_FAILURE() << "the input does not load";
-    return {};
-  }
+  ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
   doc.SaveDocument(dir.File("out.pdf"), 2);
-  std::vector<std::string> warnings;
   copy.SetShowSetupDialog(false);
   copy.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
-  if (!copy.LoadDocument(dir.File("out.pdf"))) ADD_FAILURE() << "the copy does not load";
-  copy.OnWarning = nullptr;
-  return warnings;
+  ASSERT_TRUE(copy.LoadDocument(dir.File("out.pdf")));
 }
 
 // A catalog key given twice: the copy must say what the input was read as.
@@ -500,9 +495,10 @@ std::vector<std::string> SaveAndReload(const TempDir& dir, const std::string& pd
 // have met a dictionary that is no destination and refused the file.
 TEST(SaveDocument, CatalogKeyGivenTwiceIsCarriedAsItWasRead) {
   TempDir dir;
+  std::vector<std::string> warnings;  // outlives `copy`, whose warning handler fills it
   TzkPDFDocument copy;
-  const std::vector<std::string> warnings =
-      SaveAndReload(dir, OnePagePdf("/Lang (en) /Dests 20 0 R /Lang (fr) /Dests 3 0 R", ""), copy);
+  ASSERT_NO_FATAL_FAILURE(
+      SaveAndReload(dir, OnePagePdf("/Lang (en) /Dests 20 0 R /Lang (fr) /Dests 3 0 R", ""), copy, warnings));
   const std::string pdf = ReadFile(dir.File("out.pdf"));
   const std::string catalog = ObjectText(pdf, ReadLayout(pdf), 1);
   EXPECT_NE(catalog.find("/Lang (en)"), std::string::npos) << catalog;
@@ -535,8 +531,9 @@ TEST(SaveDocument, ReferenceToNothingReadsTheSameInTheCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    std::vector<std::string> warnings;
     TzkPDFDocument copy;
-    const std::vector<std::string> warnings = SaveAndReload(dir, OnePagePdf(c.catalogExtra, c.pageExtra), copy);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReload(dir, OnePagePdf(c.catalogExtra, c.pageExtra), copy, warnings));
     EXPECT_EQ(copy.PageCount(), 1);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
   }
