@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Side-by-side: an RC4-128 (or AES-256) locked copy of a many-page document
-# written by sarvane-cli (a plain rewrite, and the whole lock job with its
-# loads and saves), qpdf and mutool. The runs are interleaved, so that a
-# busy machine slows every tool alike. Prints the median wall time and peak
-# memory of each, the ratios of the medians, and whether the targets hold:
-# rewrite at most 0.5 x mutool, lock at most 1.0 x mutool, peak memory of
-# both at most 3 x the input + 20 MiB. Exits 2 when a target is missed.
+# Side-by-side: an RC4-128 (or AES-256) locked copy of a generated document
+# written by sarvane-cli (a plain rewrite, and the whole lock job), qpdf and
+# mutool. The runs are interleaved, so that a busy machine slows every tool
+# alike. Prints the median wall time and peak memory of each, the ratios of
+# the medians, and whether the targets of the workload hold. Exits 2 when a
+# target is missed.
 #
-# usage: bench/compare_lock.sh [PAGES] [RUNS]      (defaults 2500 and 7)
-# env:   SARVANE_BENCH_BUILD  build folder (default build/bench-release)
-#        SARVANE_BENCH_LEVEL  128 (RC4, default) or aes256
+# Two workloads, as people lock them:
+#   text     many pages of compressed text, outlines and links (the parser
+#            and the writer's object handling dominate); targets: rewrite at
+#            most 0.5 x mutool, lock at most 0.6 x mutool and 1.15 x
+#            rewrite, peak memory at most 3 x the input + 20 MiB;
+#   scanned  one large JPEG per page (moving and encrypting stream bytes
+#            dominates); targets: rewrite and lock at most 0.7 x mutool, peak
+#            memory at most 64 MiB, no work file left in the job's temp/.
+#
+# usage: bench/compare_lock.sh [PAGES] [RUNS]
+#        (defaults: text 2500 pages, scanned 140 pages; 7 runs)
+# env:   SARVANE_BENCH_WORKLOAD text (default) or scanned
+#        SARVANE_BENCH_BUILD     build folder (default build/bench-release)
+#        SARVANE_BENCH_LEVEL     128 (RC4, default) or aes256
 set -euo pipefail
 
-pages=${1:-2500}
+workload=${SARVANE_BENCH_WORKLOAD:-text}
+case $workload in
+  text) pages=${1:-2500} ;;
+  scanned) pages=${1:-140} ;;
+  *) echo "compare_lock: SARVANE_BENCH_WORKLOAD is text or scanned" >&2; exit 1 ;;
+esac
 runs=${2:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -25,8 +40,12 @@ cli=$("$root/bench/release_cli.sh")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$root/bench/make_big_pdf.py" "$work/in.pdf" "$pages"
-echo "input: $pages pages, $(stat -c %s "$work/in.pdf") bytes" >&2
+if [ "$workload" = scanned ]; then
+  /usr/bin/python3 "$root/bench/make_scanned_pdf.py" "$work/in.pdf" "$pages"
+else
+  python3 "$root/bench/make_big_pdf.py" "$work/in.pdf" "$pages"
+fi
+echo "input: $workload, $pages pages, $(stat -c %s "$work/in.pdf") bytes" >&2
 
 level=${SARVANE_BENCH_LEVEL:-128}
 case $level in
@@ -78,15 +97,34 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 echo "sarvane/qpdf   time $(ratio "${med[sarvane]}" "${med[qpdf]}")   memory $(ratio "${mem[sarvane]}" "${mem[qpdf]}")"
 echo "sarvane/mutool time $(ratio "${med[sarvane]}" "${med[mutool]}")   memory $(ratio "${mem[sarvane]}" "${mem[mutool]}")"
 echo "lock/mutool    time $(ratio "${med[lock]}" "${med[mutool]}")   memory $(ratio "${mem[lock]}" "${mem[mutool]}")"
+echo "lock/rewrite   time $(ratio "${med[lock]}" "${med[sarvane]}")"
 
 missed=0
 check() {  # name, value, limit
   if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then echo "target met:    $1 ($2 <= $3)"
   else echo "target missed: $1 ($2 > $3)"; missed=1; fi
 }
-limit_kb=$(( (3 * $(stat -c %s "$work/in.pdf")) / 1024 + 20 * 1024 ))
-check "rewrite / mutool time" "$(ratio "${med[sarvane]}" "${med[mutool]}")" 0.5
-check "lock / mutool time" "$(ratio "${med[lock]}" "${med[mutool]}")" 1.0
+if [ "$workload" = scanned ]; then
+  limit_kb=$((64 * 1024))
+  check "rewrite / mutool time" "$(ratio "${med[sarvane]}" "${med[mutool]}")" 0.7
+  check "lock / mutool time" "$(ratio "${med[lock]}" "${med[mutool]}")" 0.7
+  # The work folder's largest size during one more lock, sampled as it runs.
+  ${cmd[lock]} >/dev/null 2>&1 &
+  job=$!
+  most=0
+  while kill -0 "$job" 2>/dev/null; do
+    now=$(find "$work/home/temp" -type f -printf '%s\n' 2>/dev/null | awk '{s += $1} END {print s + 0}')
+    [ "$now" -gt "$most" ] && most=$now
+    sleep 0.05
+  done
+  wait "$job"
+  check "bytes in temp/ during a lock" "$most" 0
+else
+  limit_kb=$(( (3 * $(stat -c %s "$work/in.pdf")) / 1024 + 20 * 1024 ))
+  check "rewrite / mutool time" "$(ratio "${med[sarvane]}" "${med[mutool]}")" 0.5
+  check "lock / mutool time" "$(ratio "${med[lock]}" "${med[mutool]}")" 0.6
+  check "lock / rewrite time" "$(ratio "${med[lock]}" "${med[sarvane]}")" 1.15
+fi
 check "rewrite peak kB" "${mem[sarvane]}" "$limit_kb"
 check "lock peak kB" "${mem[lock]}" "$limit_kb"
 exit $((missed * 2))
