@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QScreen>
 #include <QMimeData>
 #include <QProcess>
@@ -1043,6 +1045,71 @@ TEST_F(MainWindowTest, SecondCopyEndsAndBringsTheFirstToTheFront) {
   EXPECT_EQ(third.exitCode(), 0);
   EXPECT_EQ(loads, std::vector<std::string>{OutDir() + "opened.pdf"});
   EXPECT_EQ(form->EditPDF->text().toStdString(), OutDir() + "opened.pdf");
+}
+
+// "Open with" while the window runs: the selection step processes messages
+// while it reads (as the lock job does), and meanwhile the second copy hangs
+// up and ends. The first copy must take the file and live on; under
+// AddressSanitizer a connection used after it was freed ends the test here.
+TEST_F(MainWindowTest, OpenWithWhileTheSelectionProcessesMessages) {
+  auto form = NewFormWithOutput();
+  form->show();
+  ASSERT_TRUE(form->SingleInstance1->IsFirstInstance());
+  Touch(out_.path() + "/second.pdf");
+
+  QTemporaryDir secondHome;
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SARVANE_HOME", secondHome.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  second.setProcessEnvironment(env);
+  second.setWorkingDirectory(out_.path());
+
+  std::vector<std::string> loads;
+  bool hungUpDuringLoad = false;
+  form->OnLoadInputFile = [&](const std::string& path) {
+    loads.push_back(path);
+    // Turn the event loop until the second copy has ended and the first
+    // copy's end of the connection has seen it hang up (or is gone).
+    QEventLoop loop;
+    QList<QPointer<QLocalSocket>> ends;
+    for (QLocalSocket* s : form->SingleInstance1->findChildren<QLocalSocket*>()) ends << s;
+    auto check = [&] {
+      if (second.state() != QProcess::NotRunning) return;
+      for (const auto& s : ends)
+        if (s && s->state() == QLocalSocket::ConnectedState) return;
+      hungUpDuringLoad = true;
+      // Queued: whatever the hang-up posted (a deferred delete) comes first.
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    QObject::connect(&second, &QProcess::finished, &loop, check);
+    for (const auto& s : ends) {
+      QObject::connect(s, &QLocalSocket::disconnected, &loop, check);
+      QObject::connect(s, &QObject::destroyed, &loop, check);
+    }
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(30000);
+    check();
+    loop.exec();
+    return true;
+  };
+  QSignalSpy opened(form->SingleInstance1, &TSingleInstance::OpenRequested);
+  second.start(SARVANE_GUI_EXE, {"second.pdf"});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1u, 30000);
+  EXPECT_TRUE(hungUpDuringLoad);
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(loads[0], OutDir() + "second.pdf");
+  EXPECT_EQ(form->EditPDF->text().toStdString(), OutDir() + "second.pdf");
+  EXPECT_EQ(opened.count(), 1);
+  // Whatever was left to free is freed now, once.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form->SingleInstance1->findChildren<QLocalSocket*>().isEmpty());
+  EXPECT_TRUE(form->close());
 }
 
 // A first copy started to open a file selects it once its window runs.
