@@ -678,7 +678,9 @@ bool TForm1::PlatformReportsPositions() const {
   return !QGuiApplication::platformName().startsWith("wayland");
 }
 
-void TForm1::FormClose() {
+void TForm1::FormClose() { SaveSettings(); }
+
+void TForm1::SaveSettings() {
   bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   if (normal && PlatformReportsPositions()) {
     QPoint frame = pos();
@@ -767,6 +769,13 @@ void TForm1::SpeedButtonCreateClick() {
 
 TForm1::TPressResult TForm1::CreatePress(const std::string& input) {
   if (!OnCreatePress) return prFailed;
+  // The choices this lock is made with are kept now, not only on close: a
+  // session that ends any other way must not lose them. A file that cannot
+  // be written does not stop the lock; the close reports it.
+  try {
+    SaveSettings();
+  } catch (const std::exception&) {
+  }
   busy_ = true;
   struct Done {
     bool& flag;

@@ -264,6 +264,9 @@ class TForm1 : public QWidget, public ILockJobHost {
   void CreateComponents();
   void ConnectHandlers();
   void SetOutputFolder(const std::string& folder);
+  // Writes the settings with the window's position; throws when they cannot
+  // be written.
+  void SaveSettings();
   bool LoadInputFile(const std::string& path);
   TPressResult CreatePress(const std::string& input);
   // Runs a handler so that no exception leaves it: an exception ends the

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/AppFiles.h"
 #include "app/Rw_ini.h"
@@ -665,6 +666,60 @@ TEST_F(MainWindowTest, CreatePressHandsTheInputToTheJob) {
     }
     EXPECT_FALSE(form->Busy());
     form->close();
+  }
+}
+
+// The choices a lock is made with are on disk when the job starts, so a
+// session that never reaches its close keeps them; a settings file that
+// cannot be written does not stop the lock.
+TEST_F(MainWindowTest, ALockStartKeepsTheChoicesWithoutAClose) {
+  struct Case {
+    const char* what;
+    bool writable;
+  };
+  const Case cases[] = {{"settings writable", true}, {"settings file blocked", false}};
+  const QString input = out_.path() + "/in.pdf";
+  Touch(input);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reported_.clear();
+    auto form = NewFormWithOutput();
+    form->show();
+    QTest::mouseClick(form->CheckBox3, Qt::LeftButton, {}, QPoint(4, form->CheckBox3->height() / 2));
+    QAbstractButton* bits40 = form->RadioGroup1Buttons->button(1);
+    QTest::mouseClick(bits40, Qt::LeftButton, {}, QPoint(4, bits40->height() / 2));
+    QTest::keyClicks(form->EditOwnerPW, "owner-pw");
+    form->OnLoadInputFile = [](const std::string&) { return true; };
+    DropFiles(form.get(), {input});
+    const QString file = QString::fromStdString(SettingsFileName());
+    if (!c.writable) {
+      // A folder where the file should be: no write succeeds, not even as root.
+      ASSERT_TRUE(QFile::remove(file));
+      ASSERT_TRUE(QDir().mkpath(file));
+    }
+    std::optional<TSettings> atStart;
+    form->OnCreatePress = [&](const std::string&) {
+      if (c.writable) atStart = ReadSettings();
+      return TForm1::prDone;
+    };
+    QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
+    EXPECT_TRUE(form->CurrentInput().empty()) << "the lock did not run";
+    EXPECT_TRUE(reported_.empty());
+    // The session ends without a close.
+    form.reset();
+    if (!c.writable) {
+      ASSERT_TRUE(QDir().rmdir(file));
+      continue;
+    }
+    ASSERT_TRUE(atStart.has_value());
+    EXPECT_TRUE(atStart->MD);
+    EXPECT_EQ(atStart->BT, 1);
+    EXPECT_EQ(atStart->Owner, "owner-pw");
+    TForm1 again;
+    EXPECT_TRUE(again.CheckBox3->isChecked());
+    EXPECT_EQ(again.RadioGroup1Buttons->checkedId(), 1);
+    EXPECT_EQ(again.EditOwnerPW->text(), "owner-pw");
+    EXPECT_TRUE(again.close());
   }
 }
 
