@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QMimeData>
@@ -85,18 +86,38 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     ASSERT_TRUE(out_.isValid());
     qputenv("SARVANE_HOME", home_.path().toLocal8Bit());
+    // Files the window moves to the Trash go to a Trash of the test's own,
+    // on the file system the output folders are on.
+    ASSERT_TRUE(userHome_.isValid());
+    savedHome_ = qgetenv("HOME");
+    savedDataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", userHome_.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (userHome_.path() + "/.local/share").toLocal8Bit());
     ResetApplicationTerminated();
     SetExceptionReporter([this](const std::string& m) { reported_.push_back(m); });
     TForm1::SetErrorMessagePresenter([this](const std::string& m) { errors_.push_back(m); });
+    TForm1::SetQuestionPresenter([this](QMessageBox& box) {
+      questions_.push_back(box.text());
+      return answer_;
+    });
     for (const char* scheme : {"file", "https", "http", "mailto"})
       QDesktopServices::setUrlHandler(scheme, &opener_, "Open");
   }
   void TearDown() override {
     for (const char* scheme : {"file", "https", "http", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
     TForm1::SetErrorMessagePresenter(nullptr);
+    TForm1::SetQuestionPresenter(nullptr);
     SetExceptionReporter(nullptr);
     qunsetenv("SARVANE_HOME");
+    qputenv("HOME", savedHome_);
+    if (savedDataHome_.isNull())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", savedDataHome_);
   }
+
+  // The Trash's folder of moved files.
+  QString TrashFiles() const { return userHome_.path() + "/.local/share/Trash/files"; }
 
   // A first start with the output folder set to out_.
   std::unique_ptr<TForm1> NewFormWithOutput() {
@@ -113,6 +134,12 @@ class MainWindowTest : public ::testing::Test {
   UrlRecorder opener_;
   std::vector<std::string> reported_;
   std::vector<std::string> errors_;
+  // The questions asked and the answer every one gets.
+  QStringList questions_;
+  int answer_ = QMessageBox::No;
+  QTemporaryDir userHome_;
+  QByteArray savedHome_;
+  QByteArray savedDataHome_;
 };
 
 TEST_F(MainWindowTest, ControlsStandAsLaidOut) {
@@ -991,6 +1018,7 @@ TEST_F(MainWindowTest, ListShowsPdfFilesAndTheDeleteCommandsRemoveThem) {
   form->mnuDelete->trigger();
   EXPECT_EQ(names(), QStringList({"A.PDF", "c.Pdf"}));
   EXPECT_FALSE(QFile::exists(out_.path() + "/b.pdf"));
+  answer_ = QMessageBox::Yes;
   form->mnuAllDelete->trigger();
   EXPECT_TRUE(names().isEmpty());
   EXPECT_FALSE(QFile::exists(out_.path() + "/A.PDF"));
@@ -1002,6 +1030,86 @@ TEST_F(MainWindowTest, ListShowsPdfFilesAndTheDeleteCommandsRemoveThem) {
   form->mnuAllDelete->trigger();
   QDir::setCurrent(cwd);
   EXPECT_TRUE(reported_.empty());
+  EXPECT_EQ(questions_.size(), 1);
+}
+
+// 全て削除 asks first, naming how many files and which folder, with no as
+// the default; on yes exactly the listed files go, to the Trash.
+TEST_F(MainWindowTest, DeleteAllAsksAndMovesOnlyTheListedFilesToTheTrash) {
+  enum Trash { kUsable, kBlocked };
+  struct Case {
+    const char* what;
+    int answer;
+    Trash trash;
+    bool listedGone;
+    QStringList expectedErrors;
+    int listedAfter;
+  };
+  const Case cases[] = {
+      // The list is left as it was: nothing happened.
+      {"cancelled", QMessageBox::No, kUsable, false, {}, 2},
+      // Re-read: only the file that was never listed is left.
+      {"confirmed", QMessageBox::Yes, kUsable, true, {}, 1},
+      {"no Trash to move to", QMessageBox::Yes, kBlocked, false,
+       {"ごみ箱へ移動できませんでした:\nx.PDF\n報告書.pdf"}, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions_.clear();
+    errors_.clear();
+    answer_ = c.answer;
+    QDir(userHome_.path() + "/.local").removeRecursively();
+    if (c.trash == kBlocked) {
+      // A file where the Trash should be: it cannot be made, not even as root.
+      ASSERT_TRUE(QDir().mkpath(userHome_.path() + "/.local/share"));
+      Touch(userHome_.path() + "/.local/share/Trash");
+    }
+    const QString folder = out_.path() + "/case" + QString::number(++n);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Touch(folder + "/報告書.pdf");
+    Touch(folder + "/x.PDF");
+    TSettings s = DefaultSettings();
+    s.OutPath = folder.toStdString() + "/";
+    WriteSettings(s);
+    TForm1 form;
+    ASSERT_EQ(form.FileListBox1->count(), 2);
+    // Came in after the list was read: not shown, not touched.
+    Touch(folder + "/unlisted.pdf");
+    form.mnuAllDelete->trigger();
+
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("2個")) << questions_[0].toStdString();
+    EXPECT_TRUE(questions_[0].contains(folder + "/")) << questions_[0].toStdString();
+    EXPECT_TRUE(questions_[0].contains("ごみ箱")) << questions_[0].toStdString();
+    for (const char* name : {"報告書.pdf", "x.PDF"}) {
+      EXPECT_EQ(QFile::exists(folder + "/" + name), !c.listedGone) << name;
+      EXPECT_EQ(QFile::exists(TrashFiles() + "/" + name), c.listedGone) << name;
+    }
+    EXPECT_TRUE(QFile::exists(folder + "/unlisted.pdf"));
+    EXPECT_FALSE(QFile::exists(TrashFiles() + "/unlisted.pdf"));
+    QStringList errors;
+    for (const std::string& e : errors_) errors << QString::fromStdString(e);
+    EXPECT_EQ(errors, c.expectedErrors);
+    EXPECT_EQ(form.FileListBox1->count(), c.listedAfter);
+    EXPECT_TRUE(reported_.empty());
+  }
+}
+
+// The question's box: no is the answer to Enter and to Escape.
+TEST_F(MainWindowTest, TheQuestionDefaultsToNo) {
+  Touch(out_.path() + "/a.pdf");
+  auto form = NewFormWithOutput();
+  int defaultIsNo = 0;
+  TForm1::SetQuestionPresenter([&](QMessageBox& box) {
+    defaultIsNo += box.defaultButton() == box.button(QMessageBox::No);
+    defaultIsNo += box.escapeButton() == box.button(QMessageBox::No);
+    EXPECT_EQ(box.icon(), QMessageBox::Question);
+    return int(QMessageBox::No);
+  });
+  form->mnuAllDelete->trigger();
+  EXPECT_EQ(defaultIsNo, 2);
+  EXPECT_TRUE(QFile::exists(out_.path() + "/a.pdf"));
 }
 
 TEST_F(MainWindowTest, ShellOpens) {
