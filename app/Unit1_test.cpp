@@ -80,6 +80,14 @@ bool DropFiles(QWidget* receiver, const QStringList& entries) {
   return drop.isAccepted();
 }
 
+// A second copy of the program: a home of its own, no screen.
+QProcessEnvironment SecondCopyEnvironment(const QTemporaryDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SARVANE_HOME", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1171,9 +1179,7 @@ TEST_F(MainWindowTest, SecondCopyEndsAndBringsTheFirstToTheFront) {
 
   QTemporaryDir secondHome;
   QProcess second;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("SARVANE_HOME", secondHome.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  const QProcessEnvironment env = SecondCopyEnvironment(secondHome);
   second.setProcessEnvironment(env);
   second.start(SARVANE_GUI_EXE, {});
   ASSERT_TRUE(second.waitForStarted(10000));
@@ -1222,9 +1228,7 @@ TEST_F(MainWindowTest, OpenWithWhileTheSelectionProcessesMessages) {
 
   QTemporaryDir secondHome;
   QProcess second;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("SARVANE_HOME", secondHome.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  const QProcessEnvironment env = SecondCopyEnvironment(secondHome);
   second.setProcessEnvironment(env);
   second.setWorkingDirectory(out_.path());
 
