@@ -153,25 +153,37 @@ void TSingleInstance::StartServer() {
 void TSingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      // Only the one request line is expected; anything longer is dropped.
-      if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
-        return;
-      }
-      const QByteArray line = socket->readLine(kMaxRequest + 1);
-      if (line == kActivateRequest) {
-        BringOwnerToFront();
-        emit ActivationRequested();
-      } else if (line.startsWith(kOpenRequest) && line.endsWith('\n')) {
-        const QByteArray encoded = line.mid(qsizetype(sizeof kOpenRequest - 1)).chopped(1);
-        const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(encoded));
-        BringOwnerToFront();
-        emit ActivationRequested();
-        if (!path.isEmpty()) emit OpenRequested(path);
-      }
-      socket->disconnectFromServer();
-    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+  }
+}
+
+void TSingleInstance::ReadRequest(QLocalSocket* socket) {
+  // Only the one request line is expected; anything longer is dropped.
+  if (!socket->canReadLine()) {
+    if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+    return;
+  }
+  const QByteArray line = socket->readLine(kMaxRequest + 1);
+  // The connection is done with before the request is acted on: what a
+  // request starts (a file selection) runs event loops, in which the other
+  // copy hangs up and the socket is freed, and the socket's own code still
+  // runs on it after this signal returns. So no second request is read, the
+  // socket hangs up now, and the request is acted on from the event loop.
+  disconnect(socket, nullptr, this, nullptr);
+  socket->disconnectFromServer();
+  QMetaObject::invokeMethod(this, [this, line] { ActOnRequest(line); }, Qt::QueuedConnection);
+}
+
+void TSingleInstance::ActOnRequest(const QByteArray& line) {
+  if (line == kActivateRequest) {
+    BringOwnerToFront();
+    emit ActivationRequested();
+  } else if (line.startsWith(kOpenRequest) && line.endsWith('\n')) {
+    const QByteArray encoded = line.mid(qsizetype(sizeof kOpenRequest - 1)).chopped(1);
+    const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(encoded));
+    BringOwnerToFront();
+    emit ActivationRequested();
+    if (!path.isEmpty()) emit OpenRequested(path);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace sarvane::app {
 
@@ -98,6 +99,8 @@ class TSingleInstance : public QObject {
  private:
   void StartServer();
   void OnNewConnection();
+  void ReadRequest(QLocalSocket* socket);
+  void ActOnRequest(const QByteArray& line);
   void BringOwnerToFront();
   // Later copy: tells the first copy to come to the front. False when no
   // first copy answered in time.

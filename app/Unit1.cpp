@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -51,6 +52,43 @@ QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray:
 std::function<void(const std::string&)>& ErrorPresenter() {
   static std::function<void(const std::string&)> presenter;
   return presenter;
+}
+
+std::function<int(QMessageBox&)>& QuestionPresenter() {
+  static std::function<int(QMessageBox&)> presenter;
+  return presenter;
+}
+
+// Moves a file to the user's Trash. Qt finding no Trash it can use (one
+// that cannot be made) puts the file under "files" in the current folder
+// and calls that a success; such a move is undone and counts as failed.
+bool MoveToTrash(const QString& path) {
+  // Qt makes the Trash but not the data folder it belongs in, which a new
+  // account may not have yet.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  QString moved;
+  if (!QFile::moveToTrash(path, &moved)) return false;
+  const QFileInfo at(moved);
+  QDir trash = at.absoluteDir();
+  const bool inFiles = trash.dirName() == "files" && trash.cdUp();
+  const QString name = trash.dirName();
+  QDir above = trash;
+  const bool isTrash = name == "Trash" || name.startsWith(".Trash-") || (above.cdUp() && above.dirName() == ".Trash");
+  if (inFiles && isTrash) return true;
+  if (QFile::rename(at.absoluteFilePath(), path)) {
+    QFile::remove(trash.absoluteFilePath("info/" + at.fileName() + ".trashinfo"));
+    trash.rmdir("info");
+    trash.rmdir("files");
+  }
+  return false;
+}
+
+// A failure list in a message box: the first names, then how many more.
+QString NameList(const QStringList& names) {
+  constexpr qsizetype kShown = 10;
+  QString text = names.mid(0, kShown).join('\n');
+  if (names.size() > kShown) text += QString("\n…ほか%1個").arg(names.size() - kShown);
+  return text;
 }
 
 // --- glyphs of the flat buttons ---
@@ -678,7 +716,9 @@ bool TForm1::PlatformReportsPositions() const {
   return !QGuiApplication::platformName().startsWith("wayland");
 }
 
-void TForm1::FormClose() {
+void TForm1::FormClose() { SaveSettings(); }
+
+void TForm1::SaveSettings() {
   bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   if (normal && PlatformReportsPositions()) {
     QPoint frame = pos();
@@ -767,6 +807,13 @@ void TForm1::SpeedButtonCreateClick() {
 
 TForm1::TPressResult TForm1::CreatePress(const std::string& input) {
   if (!OnCreatePress) return prFailed;
+  // The choices this lock is made with are kept now, not only on close: a
+  // session that ends any other way must not lose them. A file that cannot
+  // be written does not stop the lock; the close reports it.
+  try {
+    SaveSettings();
+  } catch (const std::exception&) {
+  }
   busy_ = true;
   struct Done {
     bool& flag;
@@ -842,9 +889,38 @@ void TForm1::mnuDeleteClick() {
 
 void TForm1::mnuAllDeleteClick() {
   Guarded([this] {
-    for (int i = 0; i < FileListBox1->count(); ++i) QFile::remove(FromPath(FileListBox1->ItemPath(i)));
+    // Exactly the files the user sees go: one that came into the folder
+    // after the list was read is left alone.
+    QStringList paths;
+    for (int i = 0; i < FileListBox1->count(); ++i) paths << FromPath(FileListBox1->ItemPath(i));
+    if (paths.isEmpty()) return;
+    // The output folder may be one that holds the user's own documents: ask
+    // first, and move to the Trash rather than delete.
+    const QString question = QString("一覧のPDFファイル%1個をごみ箱へ移動しますか？\n\nフォルダ: %2")
+                                 .arg(paths.size())
+                                 .arg(FromPath(FileListBox1->Directory()));
+    if (!Ask(question)) return;
+    QStringList kept;
+    for (const QString& path : paths) {
+      if (!QFileInfo::exists(path)) continue;
+      if (!MoveToTrash(path)) kept << QFileInfo(path).fileName();
+    }
     FileListBox1->Update();
+    if (!kept.isEmpty()) ShowErrorMessage(("ごみ箱へ移動できませんでした:\n" + NameList(kept)).toStdString());
   });
+}
+
+bool TForm1::Ask(const QString& question) {
+  QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+  // A stray Enter or Escape must not say yes.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  const int answer = QuestionPresenter() ? QuestionPresenter()(box) : box.exec();
+  return answer == QMessageBox::Yes;
+}
+
+void TForm1::SetQuestionPresenter(std::function<int(QMessageBox&)> presenter) {
+  QuestionPresenter() = std::move(presenter);
 }
 
 void TForm1::LabelHPClick() {

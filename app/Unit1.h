@@ -30,6 +30,7 @@
 #include "app/SysCtrls.h"
 
 class QCloseEvent;
+class QMessageBox;
 
 namespace sarvane::app {
 
@@ -239,6 +240,10 @@ class TForm1 : public QWidget, public ILockJobHost {
   // How an error message box reaches the user; tests replace it. An empty
   // function restores the message box.
   static void SetErrorMessagePresenter(std::function<void(const std::string&)> presenter);
+  // How a yes/no question reaches the user; tests replace it. The presenter
+  // gets the box as it would be shown and returns the button pressed
+  // (QMessageBox::StandardButton). An empty function restores the box.
+  static void SetQuestionPresenter(std::function<int(QMessageBox&)> presenter);
 
   // The file the program was started to open (an absolute path), set before
   // the window is made: the window selects it as a drop would, or hands it
@@ -264,6 +269,11 @@ class TForm1 : public QWidget, public ILockJobHost {
   void CreateComponents();
   void ConnectHandlers();
   void SetOutputFolder(const std::string& folder);
+  // Asks a yes/no question; true for yes. The default answer is no.
+  bool Ask(const QString& question);
+  // Writes the settings with the window's position; throws when they cannot
+  // be written.
+  void SaveSettings();
   bool LoadInputFile(const std::string& path);
   TPressResult CreatePress(const std::string& input);
   // Runs a handler so that no exception leaves it: an exception ends the

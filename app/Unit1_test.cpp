@@ -14,6 +14,9 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QMimeData>
 #include <QProcess>
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/AppFiles.h"
 #include "app/Rw_ini.h"
@@ -76,24 +80,52 @@ bool DropFiles(QWidget* receiver, const QStringList& entries) {
   return drop.isAccepted();
 }
 
+// A second copy of the program: a home of its own, no screen.
+QProcessEnvironment SecondCopyEnvironment(const QTemporaryDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SARVANE_HOME", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
     ASSERT_TRUE(out_.isValid());
     qputenv("SARVANE_HOME", home_.path().toLocal8Bit());
+    // Files the window moves to the Trash go to a Trash of the test's own,
+    // on the file system the output folders are on.
+    ASSERT_TRUE(userHome_.isValid());
+    savedHome_ = qgetenv("HOME");
+    savedDataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", userHome_.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (userHome_.path() + "/.local/share").toLocal8Bit());
     ResetApplicationTerminated();
     SetExceptionReporter([this](const std::string& m) { reported_.push_back(m); });
     TForm1::SetErrorMessagePresenter([this](const std::string& m) { errors_.push_back(m); });
+    TForm1::SetQuestionPresenter([this](QMessageBox& box) {
+      questions_.push_back(box.text());
+      return answer_;
+    });
     for (const char* scheme : {"file", "https", "http", "mailto"})
       QDesktopServices::setUrlHandler(scheme, &opener_, "Open");
   }
   void TearDown() override {
     for (const char* scheme : {"file", "https", "http", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
     TForm1::SetErrorMessagePresenter(nullptr);
+    TForm1::SetQuestionPresenter(nullptr);
     SetExceptionReporter(nullptr);
     qunsetenv("SARVANE_HOME");
+    qputenv("HOME", savedHome_);
+    if (savedDataHome_.isNull())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", savedDataHome_);
   }
+
+  // The Trash's folder of moved files.
+  QString TrashFiles() const { return userHome_.path() + "/.local/share/Trash/files"; }
 
   // A first start with the output folder set to out_.
   std::unique_ptr<TForm1> NewFormWithOutput() {
@@ -110,6 +142,12 @@ class MainWindowTest : public ::testing::Test {
   UrlRecorder opener_;
   std::vector<std::string> reported_;
   std::vector<std::string> errors_;
+  // The questions asked and the answer every one gets.
+  QStringList questions_;
+  int answer_ = QMessageBox::No;
+  QTemporaryDir userHome_;
+  QByteArray savedHome_;
+  QByteArray savedDataHome_;
 };
 
 TEST_F(MainWindowTest, ControlsStandAsLaidOut) {
@@ -666,6 +704,60 @@ TEST_F(MainWindowTest, CreatePressHandsTheInputToTheJob) {
   }
 }
 
+// The choices a lock is made with are on disk when the job starts, so a
+// session that never reaches its close keeps them; a settings file that
+// cannot be written does not stop the lock.
+TEST_F(MainWindowTest, ALockStartKeepsTheChoicesWithoutAClose) {
+  struct Case {
+    const char* what;
+    bool writable;
+  };
+  const Case cases[] = {{"settings writable", true}, {"settings file blocked", false}};
+  const QString input = out_.path() + "/in.pdf";
+  Touch(input);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reported_.clear();
+    auto form = NewFormWithOutput();
+    form->show();
+    QTest::mouseClick(form->CheckBox3, Qt::LeftButton, {}, QPoint(4, form->CheckBox3->height() / 2));
+    QAbstractButton* bits40 = form->RadioGroup1Buttons->button(1);
+    QTest::mouseClick(bits40, Qt::LeftButton, {}, QPoint(4, bits40->height() / 2));
+    QTest::keyClicks(form->EditOwnerPW, "owner-pw");
+    form->OnLoadInputFile = [](const std::string&) { return true; };
+    DropFiles(form.get(), {input});
+    const QString file = QString::fromStdString(SettingsFileName());
+    if (!c.writable) {
+      // A folder where the file should be: no write succeeds, not even as root.
+      ASSERT_TRUE(QFile::remove(file));
+      ASSERT_TRUE(QDir().mkpath(file));
+    }
+    std::optional<TSettings> atStart;
+    form->OnCreatePress = [&](const std::string&) {
+      if (c.writable) atStart = ReadSettings();
+      return TForm1::prDone;
+    };
+    QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
+    EXPECT_TRUE(form->CurrentInput().empty()) << "the lock did not run";
+    EXPECT_TRUE(reported_.empty());
+    // The session ends without a close.
+    form.reset();
+    if (!c.writable) {
+      ASSERT_TRUE(QDir().rmdir(file));
+      continue;
+    }
+    ASSERT_TRUE(atStart.has_value());
+    EXPECT_TRUE(atStart->MD);
+    EXPECT_EQ(atStart->BT, 1);
+    EXPECT_EQ(atStart->Owner, "owner-pw");
+    TForm1 again;
+    EXPECT_TRUE(again.CheckBox3->isChecked());
+    EXPECT_EQ(again.RadioGroup1Buttons->checkedId(), 1);
+    EXPECT_EQ(again.EditOwnerPW->text(), "owner-pw");
+    EXPECT_TRUE(again.close());
+  }
+}
+
 // The whole road through the real lock job: drop, create, and the locked
 // copy in the output folder, read back with qpdf.
 TEST_F(MainWindowTest, DropAndCreateLockTheFileIntoTheOutputFolder) {
@@ -934,6 +1026,7 @@ TEST_F(MainWindowTest, ListShowsPdfFilesAndTheDeleteCommandsRemoveThem) {
   form->mnuDelete->trigger();
   EXPECT_EQ(names(), QStringList({"A.PDF", "c.Pdf"}));
   EXPECT_FALSE(QFile::exists(out_.path() + "/b.pdf"));
+  answer_ = QMessageBox::Yes;
   form->mnuAllDelete->trigger();
   EXPECT_TRUE(names().isEmpty());
   EXPECT_FALSE(QFile::exists(out_.path() + "/A.PDF"));
@@ -945,6 +1038,86 @@ TEST_F(MainWindowTest, ListShowsPdfFilesAndTheDeleteCommandsRemoveThem) {
   form->mnuAllDelete->trigger();
   QDir::setCurrent(cwd);
   EXPECT_TRUE(reported_.empty());
+  EXPECT_EQ(questions_.size(), 1);
+}
+
+// 全て削除 asks first, naming how many files and which folder, with no as
+// the default; on yes exactly the listed files go, to the Trash.
+TEST_F(MainWindowTest, DeleteAllAsksAndMovesOnlyTheListedFilesToTheTrash) {
+  enum Trash { kUsable, kBlocked };
+  struct Case {
+    const char* what;
+    int answer;
+    Trash trash;
+    bool listedGone;
+    QStringList expectedErrors;
+    int listedAfter;
+  };
+  const Case cases[] = {
+      // The list is left as it was: nothing happened.
+      {"cancelled", QMessageBox::No, kUsable, false, {}, 2},
+      // Re-read: only the file that was never listed is left.
+      {"confirmed", QMessageBox::Yes, kUsable, true, {}, 1},
+      {"no Trash to move to", QMessageBox::Yes, kBlocked, false,
+       {"ごみ箱へ移動できませんでした:\nx.PDF\n報告書.pdf"}, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions_.clear();
+    errors_.clear();
+    answer_ = c.answer;
+    QDir(userHome_.path() + "/.local").removeRecursively();
+    if (c.trash == kBlocked) {
+      // A file where the Trash should be: it cannot be made, not even as root.
+      ASSERT_TRUE(QDir().mkpath(userHome_.path() + "/.local/share"));
+      Touch(userHome_.path() + "/.local/share/Trash");
+    }
+    const QString folder = out_.path() + "/case" + QString::number(++n);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Touch(folder + "/報告書.pdf");
+    Touch(folder + "/x.PDF");
+    TSettings s = DefaultSettings();
+    s.OutPath = folder.toStdString() + "/";
+    WriteSettings(s);
+    TForm1 form;
+    ASSERT_EQ(form.FileListBox1->count(), 2);
+    // Came in after the list was read: not shown, not touched.
+    Touch(folder + "/unlisted.pdf");
+    form.mnuAllDelete->trigger();
+
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("2個")) << questions_[0].toStdString();
+    EXPECT_TRUE(questions_[0].contains(folder + "/")) << questions_[0].toStdString();
+    EXPECT_TRUE(questions_[0].contains("ごみ箱")) << questions_[0].toStdString();
+    for (const char* name : {"報告書.pdf", "x.PDF"}) {
+      EXPECT_EQ(QFile::exists(folder + "/" + name), !c.listedGone) << name;
+      EXPECT_EQ(QFile::exists(TrashFiles() + "/" + name), c.listedGone) << name;
+    }
+    EXPECT_TRUE(QFile::exists(folder + "/unlisted.pdf"));
+    EXPECT_FALSE(QFile::exists(TrashFiles() + "/unlisted.pdf"));
+    QStringList errors;
+    for (const std::string& e : errors_) errors << QString::fromStdString(e);
+    EXPECT_EQ(errors, c.expectedErrors);
+    EXPECT_EQ(form.FileListBox1->count(), c.listedAfter);
+    EXPECT_TRUE(reported_.empty());
+  }
+}
+
+// The question's box: no is the answer to Enter and to Escape.
+TEST_F(MainWindowTest, TheQuestionDefaultsToNo) {
+  Touch(out_.path() + "/a.pdf");
+  auto form = NewFormWithOutput();
+  int defaultIsNo = 0;
+  TForm1::SetQuestionPresenter([&](QMessageBox& box) {
+    defaultIsNo += box.defaultButton() == box.button(QMessageBox::No);
+    defaultIsNo += box.escapeButton() == box.button(QMessageBox::No);
+    EXPECT_EQ(box.icon(), QMessageBox::Question);
+    return int(QMessageBox::No);
+  });
+  form->mnuAllDelete->trigger();
+  EXPECT_EQ(defaultIsNo, 2);
+  EXPECT_TRUE(QFile::exists(out_.path() + "/a.pdf"));
 }
 
 TEST_F(MainWindowTest, ShellOpens) {
@@ -1006,9 +1179,7 @@ TEST_F(MainWindowTest, SecondCopyEndsAndBringsTheFirstToTheFront) {
 
   QTemporaryDir secondHome;
   QProcess second;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("SARVANE_HOME", secondHome.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  const QProcessEnvironment env = SecondCopyEnvironment(secondHome);
   second.setProcessEnvironment(env);
   second.start(SARVANE_GUI_EXE, {});
   ASSERT_TRUE(second.waitForStarted(10000));
@@ -1043,6 +1214,69 @@ TEST_F(MainWindowTest, SecondCopyEndsAndBringsTheFirstToTheFront) {
   EXPECT_EQ(third.exitCode(), 0);
   EXPECT_EQ(loads, std::vector<std::string>{OutDir() + "opened.pdf"});
   EXPECT_EQ(form->EditPDF->text().toStdString(), OutDir() + "opened.pdf");
+}
+
+// "Open with" while the window runs: the selection step processes messages
+// while it reads (as the lock job does), and meanwhile the second copy hangs
+// up and ends. The first copy must take the file and live on; under
+// AddressSanitizer a connection used after it was freed ends the test here.
+TEST_F(MainWindowTest, OpenWithWhileTheSelectionProcessesMessages) {
+  auto form = NewFormWithOutput();
+  form->show();
+  ASSERT_TRUE(form->SingleInstance1->IsFirstInstance());
+  Touch(out_.path() + "/second.pdf");
+
+  QTemporaryDir secondHome;
+  QProcess second;
+  const QProcessEnvironment env = SecondCopyEnvironment(secondHome);
+  second.setProcessEnvironment(env);
+  second.setWorkingDirectory(out_.path());
+
+  std::vector<std::string> loads;
+  bool hungUpDuringLoad = false;
+  form->OnLoadInputFile = [&](const std::string& path) {
+    loads.push_back(path);
+    // Turn the event loop until the second copy has ended and the first
+    // copy's end of the connection has seen it hang up (or is gone).
+    QEventLoop loop;
+    QList<QPointer<QLocalSocket>> ends;
+    for (QLocalSocket* s : form->SingleInstance1->findChildren<QLocalSocket*>()) ends << s;
+    auto check = [&] {
+      if (second.state() != QProcess::NotRunning) return;
+      for (const auto& s : ends)
+        if (s && s->state() == QLocalSocket::ConnectedState) return;
+      hungUpDuringLoad = true;
+      // Queued: whatever the hang-up posted (a deferred delete) comes first.
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    QObject::connect(&second, &QProcess::finished, &loop, check);
+    for (const auto& s : ends) {
+      QObject::connect(s, &QLocalSocket::disconnected, &loop, check);
+      QObject::connect(s, &QObject::destroyed, &loop, check);
+    }
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(30000);
+    check();
+    loop.exec();
+    return true;
+  };
+  QSignalSpy opened(form->SingleInstance1, &TSingleInstance::OpenRequested);
+  second.start(SARVANE_GUI_EXE, {"second.pdf"});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1u, 30000);
+  EXPECT_TRUE(hungUpDuringLoad);
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(loads[0], OutDir() + "second.pdf");
+  EXPECT_EQ(form->EditPDF->text().toStdString(), OutDir() + "second.pdf");
+  EXPECT_EQ(opened.count(), 1);
+  // Whatever was left to free is freed now, once.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form->SingleInstance1->findChildren<QLocalSocket*>().isEmpty());
+  EXPECT_TRUE(form->close());
 }
 
 // A first copy started to open a file selects it once its window runs.
