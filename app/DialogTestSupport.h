@@ -44,7 +44,9 @@ inline void WhenDialogShows(std::function<void(QFileDialog*)> act, int giveUpMs 
   };
   auto state = std::make_shared<State>();
   state->clock.start();
-  auto* timer = new QTimer;
+  // Owned by the application too: a watch that gave up may end with no event
+  // loop left to carry out its deleteLater.
+  auto* timer = new QTimer(qApp);
   timer->setInterval(20);
   auto finish = [timer] {
     timer->stop();
