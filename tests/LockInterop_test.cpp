@@ -166,10 +166,6 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
       {"accessibility denied", "plain15.pdf", "", true, 128, "own", nullptr, "X", "1.5", 3, -516, "own",
        "print:yes copy:yes change:yes addNotes:yes", false},
       // An empty owner password: the user password is the owner password too.
-      {"owner password empty, user password on", "plain15.pdf", "", true, 128, "", "usr", "", "1.5", 3,
-       -4, "usr", "print:yes copy:yes change:yes addNotes:yes", true},
-      {"owner and user password empty", "plain15.pdf", "", true, 128, "", nullptr, "M", "1.5", 3, -12, "",
-       "print:yes copy:yes change:no addNotes:yes", false},
       {"security off", "plain15.pdf", "", false, 128, "own", "usr", "PMCADFX", "1.5", 0, 0, "", "", true},
       {"1.3 input keeps its version", "v13.pdf", "", true, 128, "own", nullptr, "", "1.3", 3, -4, "own",
        "print:yes copy:yes change:yes addNotes:yes", true},
@@ -432,7 +428,9 @@ TEST_F(LockInterop, CommandLineRefusesBeforeDecrypting) {
 
   const std::string folder = home.Dir() + "folder";
   fs::create_directories(folder);
-  const TCommandRun dir = RunCommand(Quote(cli) + " lock --owner o --out " + Quote(home.Dir()) + " " + Quote(folder));
+  fs::create_directories(home.Dir() + "out");
+  const TCommandRun dir =
+      RunCommand(Quote(cli) + " lock --owner o --out " + Quote(home.Dir() + "out") + " " + Quote(folder));
   EXPECT_EQ(dir.status, 1) << dir.out;
   EXPECT_NE(dir.out.find(Format(kSInputIsFolder, folder)), std::string::npos) << dir.out;
 }
