@@ -39,7 +39,6 @@ inline constexpr char kSPasswordNotLatin[] =
     "%s のパスワードに 128bits と 40bits で使えない文字があります (使えるのはラテン文字だけです)。AES 256bits を選んでください";
 inline constexpr char kSOwnerPasswordName[] = "オーナ権限";
 inline constexpr char kSUserPasswordName[] = "ユーザ権限";
-inline constexpr char kSOutputFolderUnusable[] = "出力フォルダ %s に書き込めません";
 // The input is not a file the job can read.
 inline constexpr char kSInputIsFolder[] = "%s はフォルダです。PDF ファイルを選んでください";
 inline constexpr char kSInputNotFile[] = "%s は通常のファイルではありません";

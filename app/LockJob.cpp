@@ -298,7 +298,10 @@ std::string TLockJob::OutputRefusal(const std::string& input) const {
 std::string TLockJob::RefusalBeforeLoading(const std::string& input) const {
   if (std::string refusal = LockSettingsRefusal(settings_); !refusal.empty()) return refusal;
   if (std::string refusal = OutputRefusal(input); !refusal.empty()) return refusal;
-  if (!IsWritableFolder(OutputFolder())) return Format(kSOutputFolderUnusable, OutputFolder());
+  // Said as a failed write of the copy would say it: the path and the
+  // system's reason.
+  if (::access(OutputFolder().c_str(), W_OK | X_OK) != 0)
+    return Format(kSCannotWriteFileBecause, OutputFileName(input), std::strerror(errno));
   return {};
 }
 

@@ -409,7 +409,7 @@ TEST_F(LockJobRun, FailedJobsLeaveNoWorkFile) {
     bool raised = false;
   };
   const Case cases[] = {
-      {"output folder missing", home.Dir() + "no-such-folder/", nullptr, "no-such-folder/ に書き込めません"},
+      {"output folder missing", home.Dir() + "no-such-folder/", nullptr, "no-such-folder/secret.pdf に書き込めません (No such file or directory)"},
       {"copy refused by the check", out + "/", [](const std::string& copy) { fs::resize_file(copy, 100); },
        "が書き込んだものと違います"},
       {"exception in the last step", out + "/",

@@ -365,8 +365,8 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   TCommandRun failed =
       RunCommand(Quote(cli) + " lock --owner o --out " + Quote(missing) + " " + Quote(Input("v13.pdf")));
   EXPECT_EQ(failed.status, 1) << failed.out;
-  EXPECT_EQ(Lines(failed.out),
-            (std::vector<std::string>{"v13.pdfの処理異常", "出力フォルダ " + missing + "/ に書き込めません"}));
+  EXPECT_EQ(Lines(failed.out), (std::vector<std::string>{"v13.pdfの処理異常", missing + "/v13.pdf に書き込めません "
+                                                                                   "(No such file or directory)"}));
 }
 
 // Command lines that would write a copy that is not locked, or not as
