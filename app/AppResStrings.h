@@ -29,6 +29,21 @@ inline constexpr char kSCannotWriteFileBecause[] = "%s に書き込めません 
 inline constexpr char kSCannotReadFileBecause[] = "%s を読めません (%s)";
 inline constexpr char kSOutputIsInput[] = "出力ファイル %s は入力ファイルそのものです";
 inline constexpr char kSOutputInWorkFolder[] = "出力フォルダ %s は作業フォルダの中にあります";
+// Settings a lock refuses before it reads the input (a message box in the
+// window; the command line checks its options itself).
+inline constexpr char kSNoOwnerPassword[] =
+    "セキュリティ使用ではオーナ権限のパスワードが必要です。空のままでは、だれでもオーナ権限で開けて制限が働きません";
+inline constexpr char kSSettingOutOfRange[] = "設定 %s=%d は範囲外です (%s)";
+inline constexpr char kSLevelRange[] = "0: 128bits、1: 40bits、2: AES 256bits";
+inline constexpr char kSPasswordNotLatin[] =
+    "%s のパスワードに 128bits と 40bits で使えない文字があります (使えるのはラテン文字だけです)。AES 256bits を選んでください";
+inline constexpr char kSOwnerPasswordName[] = "オーナ権限";
+inline constexpr char kSUserPasswordName[] = "ユーザ権限";
+// The input is not a file the job can read.
+inline constexpr char kSInputIsFolder[] = "%s はフォルダです。PDF ファイルを選んでください";
+inline constexpr char kSInputNotFile[] = "%s は通常のファイルではありません";
+// A job that ran out of memory, instead of the library's bare "std::bad_alloc".
+inline constexpr char kSOutOfMemory[] = "%s の処理でメモリが足りなくなりました";
 // Raised when a job cannot make its private work folder.
 inline constexpr char kSCannotMakeFolder[] = "作業フォルダ %s を作成できません";
 

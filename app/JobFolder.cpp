@@ -1,12 +1,13 @@
 #include "app/JobFolder.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -26,22 +27,38 @@ constexpr std::string_view kPrefix = "job-";
 // processes apart.
 std::atomic<unsigned> g_nextJob{1};
 
-// The owner's process id from "job-<pid>-<n>"; 0 for any other name.
-pid_t OwnerOf(std::string_view name) {
-  if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
+// "job-<pid>-<n>"; the number parts only, no other name.
+bool IsJobFolderName(std::string_view name) {
+  if (name.substr(0, kPrefix.size()) != kPrefix) return false;
   name.remove_prefix(kPrefix.size());
-  long pid = 0;
-  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (ec != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') return 0;
-  std::string_view rest(end + 1, static_cast<size_t>(name.data() + name.size() - end - 1));
-  unsigned n = 0;
-  auto [last, ec2] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-  if (ec2 != std::errc() || rest.empty() || last != rest.data() + rest.size()) return 0;
-  return static_cast<pid_t>(pid);
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return false;
+  auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
 }
 
-// A process that exists but belongs to someone else (EPERM) is alive too.
-bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+// The folder at path open and exclusively flocked, or -1 when its lock is
+// held (or cannot be taken). O_NOFOLLOW: a link planted under such a name
+// is not followed.
+int LockFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the open fd is still the folder at path (a cleaner may have
+// removed it between its making and its locking).
+bool StillAt(int fd, const std::string& path) {
+  struct stat opened{}, named{};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
 
 }  // namespace
 
@@ -62,6 +79,23 @@ TJobFolder::TJobFolder() {
       ::rmdir(dir.c_str());
       return;
     }
+    // Until it is locked a cleaner may take the new folder for a stale one;
+    // then the next name is tried.
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      if (held) continue;
+      // A file system without flock on folders: the folder stays unlocked,
+      // and no cleaner can lock it either, so none takes it.
+      fd = -1;
+    }
+    if (fd >= 0 && !StillAt(fd, dir)) {
+      ::close(fd);
+      continue;
+    }
+    lock_ = fd;
     path_ = dir + "/";
     return;
   }
@@ -69,6 +103,12 @@ TJobFolder::TJobFolder() {
 
 TJobFolder::~TJobFolder() {
   if (!keep_) Remove();
+  Unlock();
+}
+
+void TJobFolder::Unlock() {
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
 }
 
 void TJobFolder::Remove() {
@@ -76,25 +116,26 @@ void TJobFolder::Remove() {
   std::error_code ec;
   fs::remove_all(path_, ec);
   path_.clear();
+  Unlock();
 }
 
 // Never a bare name, which would land in the current folder.
 std::string TJobFolder::WorkFileName() const { return path_.empty() ? path_ : path_ + "input.pdf"; }
 
 int CleanStaleJobFolders() {
-  std::vector<fs::path> stale;
+  std::vector<std::string> candidates;
   std::error_code ec;
   for (fs::directory_iterator it(WorkFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-    const pid_t owner = OwnerOf(it->path().filename().string());
-    if (owner == 0 || owner == ::getpid() || ProcessAlive(owner)) continue;
-    // Only a real folder: a link planted under such a name is not followed.
-    std::error_code statError;
-    if (fs::is_directory(fs::symlink_status(it->path(), statError))) stale.push_back(it->path());
+    if (IsJobFolderName(it->path().filename().string())) candidates.push_back(it->path().string());
   }
   int removed = 0;
-  for (const fs::path& dir : stale) {
+  for (const std::string& dir : candidates) {
+    // Held while removing, so that no job can take the folder meanwhile.
+    const int fd = LockFolder(dir);
+    if (fd < 0) continue;
     std::error_code removeError;
-    if (fs::remove_all(dir, removeError) > 0 && !removeError) ++removed;
+    if (StillAt(fd, dir) && fs::remove_all(dir, removeError) > 0 && !removeError) ++removed;
+    ::close(fd);
   }
   return removed;
 }

@@ -6,9 +6,11 @@
 // touches: two jobs sharing temp/input.pdf wrote each other's documents into
 // the output folder and emptied each other's files. So each job gets
 // temp/job-<pid>-<n>/ (mode 0700) holding its work file input.pdf and the
-// files written to replace it. A successful job removes its folder; a failed one
-// leaves it, the work file inside, for the user to look at; a later start
-// removes it once the process named in the folder's name has ended.
+// files written to replace it. The job removes its folder when it ends. While
+// the folder is in use its owner holds an exclusive flock on it; a folder
+// whose lock is free was left by a run that was killed, and a later start
+// removes it. The pid in the name only keeps names apart: a process id says
+// nothing across PID namespaces (containers, sandboxes) sharing one home.
 #include <string>
 
 namespace sarvane::app {
@@ -28,20 +30,24 @@ class TJobFolder {
   const std::string& Path() const { return path_; }
   std::string WorkFileName() const;  // input.pdf in the folder
 
-  // Leaves the folder for after this object (a failed job's files).
+  // Leaves the folder for after this object (its lock is then free, so a
+  // later start removes it).
   void Keep() { keep_ = true; }
   bool Kept() const { return keep_; }
   // Removes the folder and what it holds now, kept or not.
   void Remove();
 
  private:
+  void Unlock();
+
   std::string path_;
+  int lock_ = -1;  // the folder, open and flocked
   bool keep_ = false;
 };
 
-// Removes the job folders in the work folder whose owner process has ended.
-// Folders of running processes, this one included, are left alone. Returns
-// how many were removed.
+// Removes the job folders in the work folder whose lock is free: their jobs
+// have ended. Folders of running jobs, in any process, are left alone.
+// Returns how many were removed.
 int CleanStaleJobFolders();
 
 }  // namespace sarvane::app

@@ -1,10 +1,13 @@
 #include "app/JobFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +61,10 @@ TEST(JobFolder, EachJobHasItsOwnPrivateFolder) {
   EXPECT_TRUE(third.WorkFileName().empty());
 }
 
-TEST(JobFolder, StaleFoldersOfEndedProcessesAreCleaned) {
+// A folder is stale when its lock is free, whatever its name's pid says: a
+// run in another PID namespace has ids this process cannot see, and an
+// ended run's id may belong to a new process by now.
+TEST(JobFolder, FoldersWhoseLockIsFreeAreCleaned) {
   TTempHome home;
   ASSERT_TRUE(CreateWorkFolder());
   const std::string work = WorkFolder();
@@ -66,20 +72,24 @@ TEST(JobFolder, StaleFoldersOfEndedProcessesAreCleaned) {
   struct Case {
     std::string name;
     bool folder;  // else a regular file of that name
+    bool locked;  // held by a running job
     bool removed;
   };
   const Case cases[] = {
-      {"job-" + ended + "-1", true, true},
-      {"job-" + ended + "-7", true, true},
-      // Running owners: this process and the first process of the system.
-      {"job-" + std::to_string(getpid()) + "-99", true, false},
-      {"job-1-1", true, false},
+      {"job-" + ended + "-1", true, false, true},
+      // A running job whose pid this process cannot see.
+      {"job-" + ended + "-7", true, true, false},
+      // Living pids, but nobody holds the folders: left by killed runs.
+      {"job-" + std::to_string(getpid()) + "-99", true, false, true},
+      {"job-1-1", true, false, true},
+      {"job-1-2", true, true, false},
       // Not a job folder's name, or not a folder.
-      {"job-" + ended, true, false},
-      {"job-" + ended + "-x", true, false},
-      {"keep-" + ended + "-1", true, false},
-      {"job-" + ended + "-2", false, false},
+      {"job-" + ended, true, false, false},
+      {"job-" + ended + "-x", true, false, false},
+      {"keep-" + ended + "-1", true, false, false},
+      {"job-" + ended + "-2", false, false, false},
   };
+  std::vector<int> held;
   for (const Case& c : cases) {
     if (c.folder) {
       fs::create_directory(work + c.name);
@@ -87,15 +97,33 @@ TEST(JobFolder, StaleFoldersOfEndedProcessesAreCleaned) {
     } else {
       WriteFileBytes(work + c.name, "x");
     }
+    if (c.locked) {
+      // Another open file description: the same as another process.
+      const int fd = ::open((work + c.name).c_str(), O_RDONLY | O_DIRECTORY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+      held.push_back(fd);
+    }
   }
   // A link under a stale name is not followed into what it points at.
   fs::create_directory(home.Dir() + "elsewhere");
   WriteFileBytes(home.Dir() + "elsewhere/precious.pdf", "keep me");
   fs::create_directory_symlink(home.Dir() + "elsewhere", work + "job-" + ended + "-3");
+  // This process's own running job.
+  auto running = std::make_unique<TJobFolder>();
+  ASSERT_TRUE(running->IsOpen());
 
-  EXPECT_EQ(CleanStaleJobFolders(), 2);
+  EXPECT_EQ(CleanStaleJobFolders(), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(work + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(DirectoryExists(running->Path()));
   EXPECT_EQ(ReadFileBytes(home.Dir() + "elsewhere/precious.pdf"), "keep me");
+  // Once its job ends, a kept folder is stale.
+  for (int fd : held) ::close(fd);
+  running->Keep();
+  const std::string kept = running->Path();
+  running.reset();
+  EXPECT_EQ(CleanStaleJobFolders(), 3);
+  EXPECT_FALSE(DirectoryExists(kept));
 }
 
 }  // namespace

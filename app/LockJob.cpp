@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -180,18 +181,41 @@ bool TLockJob::LoadInputFile(const std::string& path) {
 
   Status(path, kSProcessStart);
   host_.ProcessMessages();
-  try {
-    failure_ = MakeWorkFile(path);
-  } catch (const std::exception& e) {
+  if (std::string refusal = InputRefusal(path); !refusal.empty()) {
     failure_ = fFailed;
-    host_.ReportException(e);
+    host_.ShowErrorMessage(refusal);
+    Status(path, kSReadError);
     return false;
   }
+  try {
+    failure_ = MakeWorkFile(path);
+  } catch (const std::bad_alloc&) {
+    return SelectionRaised(path, Exception(Format(kSOutOfMemory, ExtractFileName(path))));
+  } catch (const std::exception& e) {
+    return SelectionRaised(path, e);
+  }
+  // A refused selection leaves no work file behind.
+  if (failure_ != fNone) DropJobFolder();
   bool ok = failure_ == fNone;
   Status(path, ok ? kSReadDone : kSReadError);
   host_.ProcessMessages();
   if (ok) selectedInput_ = path;
   return ok;
+}
+
+bool TLockJob::SelectionRaised(const std::string& path, const std::exception& e) {
+  failure_ = fFailed;
+  DropJobFolder();
+  Status(path, kSReadError);
+  host_.ReportException(e);
+  return false;
+}
+
+std::string TLockJob::InputRefusal(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
+  return Format(fs::is_directory(status) ? kSInputIsFolder : kSInputNotFile, path);
 }
 
 TFailure TLockJob::MakeWorkFile(const std::string& path) {
@@ -228,13 +252,19 @@ bool TLockJob::CreatePress() {
 bool TLockJob::CreatePress(const std::string& input) {
   lastPressRaised_ = false;
   if (input.empty() || !FileExists(input)) return false;
-  try {
-    RunLockJob(input);
-  } catch (const std::exception& e) {
+  auto raised = [&](const std::exception& e) {
     lastPressRaised_ = true;
     failure_ = fFailed;
+    Status(input, kSJobFailed);
     host_.ReportException(e);
     return false;
+  };
+  try {
+    RunLockJob(input);
+  } catch (const std::bad_alloc&) {
+    return raised(Exception(Format(kSOutOfMemory, ExtractFileName(input))));
+  } catch (const std::exception& e) {
+    return raised(e);
   }
   Status(input, failure_ == fNone ? kSJobDone : kSJobFailed);
   if (failure_ != fNone && !failureReason_.empty()) host_.ShowErrorMessage(failureReason_);
@@ -265,21 +295,32 @@ std::string TLockJob::OutputRefusal(const std::string& input) const {
   return Format(kSOutputInWorkFolder, OutputFolder());
 }
 
+std::string TLockJob::RefusalBeforeLoading(const std::string& input) const {
+  if (std::string refusal = LockSettingsRefusal(settings_); !refusal.empty()) return refusal;
+  if (std::string refusal = OutputRefusal(input); !refusal.empty()) return refusal;
+  // Said as a failed write of the copy would say it: the path and the
+  // system's reason.
+  if (::access(OutputFolder().c_str(), W_OK | X_OK) != 0)
+    return Format(kSCannotWriteFileBecause, OutputFileName(input), std::strerror(errno));
+  return {};
+}
+
 bool TLockJob::RunLockJob(const std::string& input) {
   failure_ = fNone;
   failureReason_.clear();
+  // The work file is the input decrypted: it goes with the job, whatever
+  // the job came to.
+  struct DropWhenDone {
+    TLockJob& job;
+    ~DropWhenDone() { job.DropJobFolder(); }
+  } dropWhenDone{*this};
   try {
     failure_ = RunSteps(input);
   } catch (...) {
     failure_ = fFailed;
-    if (jobFolder_) jobFolder_->Keep();
     throw;
   }
-  const bool ok = failure_ == fNone;
-  // A failed job's files stay for a look; the next selection or a later
-  // start removes them.
-  if (!ok && jobFolder_) jobFolder_->Keep();
-  return ok;
+  return failure_ == fNone;
 }
 
 TFailure TLockJob::RunSteps(const std::string& input) {
@@ -288,7 +329,7 @@ TFailure TLockJob::RunSteps(const std::string& input) {
   bool selected = !selectedInput_.empty() && selectedInput_ == input && jobFolder_;
   selectedInput_.clear();
   if (!selected) return fFailed;
-  if (std::string refusal = OutputRefusal(input); !refusal.empty()) return FailBecause(std::move(refusal));
+  if (std::string refusal = RefusalBeforeLoading(input); !refusal.empty()) return FailBecause(std::move(refusal));
   const std::string workFile = WorkFileName();
   if (TFailure failure = LoadWorkDocument(workFile); failure != fNone) return failure;
   if (TFailure failure = ApplyViewLimits(); failure != fNone) return failure;
@@ -306,6 +347,8 @@ TFailure TLockJob::RunSteps(const std::string& input) {
     refused = CheckOutputCopy(copy, written_);
     return refused.empty();
   };
+  // Copies that killed runs left half written in the output folder.
+  TReplacingFile::RemoveStale(ExtractFileDir(output));
   std::string why;
   if (!CopyFileReplacing(workFile, output, check, &why)) {
     if (!refused.empty()) (void)Fail(output, refused);

@@ -101,13 +101,21 @@ class TLockJob {
 
   // --- the job itself ---
 
+  // Why a lock of input must not run, whatever the document holds: the
+  // settings (LockSettingsRefusal), an output file that would be the input
+  // file itself or lie in the work folder, an output folder that cannot be
+  // written. Empty when it may run. A caller that can ask before the
+  // selection step (the command line) does, so that a refused input is
+  // never decrypted into a work file.
+  std::string RefusalBeforeLoading(const std::string& input) const;
+
   // Runs the lock job on the work file made for input. Refused (failure)
-  // unless the last selection step succeeded for this very input, and when
-  // the output file would be the input file itself or lie in the work
-  // folder. The copy in the output folder is checked before it takes the
-  // output's name; a refused copy is shown in an error message box with the
-  // reason and is a failure. True when no failure: the job's folder is gone
-  // then; after a failure it is kept. Exceptions pass on.
+  // unless the last selection step succeeded for this very input, and for
+  // RefusalBeforeLoading's reasons. The copy in the output folder is checked
+  // before it takes the output's name; a refused copy is shown in an error
+  // message box with the reason and is a failure. The job's folder, with the
+  // decrypted work file, is gone afterwards, after a failure and an
+  // exception too. Exceptions pass on.
   bool RunLockJob(const std::string& input);
   // The steps of the job. Each returns what it came to: fNone, or the kind
   // of failure; a failure whose reason is known leaves it in
@@ -160,6 +168,8 @@ class TLockJob {
 
  private:
   [[nodiscard]] TFailure MakeWorkFile(const std::string& path);
+  // An exception in the selection step: reported, no work file left.
+  bool SelectionRaised(const std::string& path, const std::exception& e);
   [[nodiscard]] TFailure RunSteps(const std::string& input);
   // Loads fileName into the document: fFailed when the load gave up or the
   // unlock password was refused.
@@ -172,6 +182,9 @@ class TLockJob {
   // Why the output of input may not be written (it is the input itself, or
   // lies in the work folder); empty when it may.
   std::string OutputRefusal(const std::string& input) const;
+  // Why path cannot be an input when it is no regular file; empty otherwise
+  // (a missing file is the loader's to report).
+  static std::string InputRefusal(const std::string& path);
   // A failure whose reason is shown after the failure status; returns fFailed.
   [[nodiscard]] TFailure FailBecause(std::string reason);
   void Status(const std::string& input, const char* suffix);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <new>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -384,40 +385,135 @@ TEST_F(LockJobRun, ALongestFileNameLocks) {
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{name});
 }
 
-TEST_F(LockJobRun, FailedCopyKeepsTheWorkFile) {
-  settings.OutPath = home.Dir() + "no-such-folder/";
-  TLockJob job(host, settings);
-  ASSERT_TRUE(job.LoadInputFile(input));
-  EXPECT_FALSE(job.CreatePress());
-  EXPECT_EQ(host.statuses.back(), "doc.pdfの処理異常");
-  EXPECT_EQ(job.FailureFlag(), fFailed);
-  // The reason follows the status: the path and the system's error text.
-  EXPECT_EQ(host.messages, std::vector<std::string>{Format(kSCannotWriteFileBecause,
-                                                           home.Dir() + "no-such-folder/doc.pdf",
-                                                           "No such file or directory")});
-  const std::string work = job.WorkFileName();
-  EXPECT_TRUE(FileExists(work));
-  EXPECT_EQ(host.refreshes, 0);
-  EXPECT_FALSE(DirectoryExists(home.Dir() + "no-such-folder"));
-  // The failed job's folder outlives the job object, for a later start to
-  // clean up; the next selection of the same object replaces it at once.
+// The work file is the input decrypted: no failed job leaves it behind,
+// however it failed, and a failure raised as an exception still ends with
+// the failure status.
+TEST_F(LockJobRun, FailedJobsLeaveNoWorkFile) {
+  // An encrypted input, made by a first job.
+  settings.PW = true;
+  settings.User = "user";
   {
     TRecordingHost h;
-    TLockJob failed(h, settings);
-    ASSERT_TRUE(failed.LoadInputFile(input));
-    EXPECT_FALSE(failed.CreatePress());
-    const std::string kept = failed.WorkFileName();
-    ASSERT_TRUE(FileExists(kept));
+    TLockJob maker(h, settings);
+    ASSERT_TRUE(maker.LoadInputFile(input));
+    ASSERT_TRUE(maker.CreatePress());
   }
-  EXPECT_EQ(FolderEntries(WorkFolder()).size(), 2u);
-  ASSERT_TRUE(job.LoadInputFile(input));
-  EXPECT_FALSE(FileExists(work));
-  EXPECT_EQ(FolderEntries(WorkFolder()).size(), 2u);
+  const std::string encrypted = in + "secret.pdf";
+  fs::rename(out + "/doc.pdf", encrypted);
+  settings.Open = "owner";
+  struct Case {
+    const char* name;
+    std::string outFolder;
+    std::function<void(const std::string& copy)> onCopied;
+    std::string message;    // a part of the message box or exception shown
+    bool raised = false;
+  };
+  const Case cases[] = {
+      {"output folder missing", home.Dir() + "no-such-folder/", nullptr, "no-such-folder/secret.pdf に書き込めません (No such file or directory)"},
+      {"copy refused by the check", out + "/", [](const std::string& copy) { fs::resize_file(copy, 100); },
+       "が書き込んだものと違います"},
+      {"exception in the last step", out + "/",
+       [](const std::string&) { throw Exception("disk on fire"); }, "disk on fire", true},
+      {"memory exhausted", out + "/", [](const std::string&) { throw std::bad_alloc(); },
+       "secret.pdf の処理でメモリが足りなくなりました", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecordingHost h;
+    TSettings s = settings;
+    s.OutPath = c.outFolder;
+    TLockJob job(h, s);
+    job.OnOutputCopied = c.onCopied;
+    ASSERT_TRUE(job.LoadInputFile(encrypted));
+    ASSERT_EQ(FolderEntries(WorkFolder()).size(), 1u);
+    EXPECT_FALSE(job.CreatePress(encrypted));
+    EXPECT_EQ(job.LastPressRaised(), c.raised);
+    EXPECT_EQ(h.statuses.back(), "secret.pdfの処理異常");
+    const std::vector<std::string>& shown = c.raised ? h.exceptions : h.messages;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find(c.message), std::string::npos) << shown.back();
+    // Gone while the job object (the window's) lives on.
+    EXPECT_TRUE(job.WorkFileName().empty());
+    EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
+    EXPECT_TRUE(FolderEntries(out).empty());
+  }
+}
+
+// Settings that would write a copy that is not locked, or not the lock
+// asked for, are refused before anything is written.
+TEST_F(LockJobRun, SettingsThatWouldNotLockAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(TSettings&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no owner password", [](TSettings& s) { s.Owner.clear(); }, kSNoOwnerPassword},
+      {"no owner password but a user password",
+       [](TSettings& s) {
+         s.Owner.clear();
+         s.PW = true;
+         s.User = "user";
+       },
+       kSNoOwnerPassword},
+      {"level past the items", [](TSettings& s) { s.BT = 7; }, Format(kSSettingOutOfRange, "BT", 7, kSLevelRange)},
+      {"no level", [](TSettings& s) { s.BT = -1; }, Format(kSSettingOutOfRange, "BT", -1, kSLevelRange)},
+      {"Japanese owner password at 128 bits", [](TSettings& s) { s.Owner = "\xE3\x83\x91\xE3\x82\xB9"; },
+       Format(kSPasswordNotLatin, kSOwnerPasswordName)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecordingHost h;
+    TSettings s = settings;
+    c.change(s);
+    TLockJob job(h, s);
+    EXPECT_EQ(job.RefusalBeforeLoading(input), c.message);
+    ASSERT_TRUE(job.LoadInputFile(input));
+    EXPECT_FALSE(job.CreatePress(input));
+    EXPECT_EQ(h.statuses.back(), "doc.pdfの処理異常");
+    EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(FolderEntries(out).empty());
+    EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
+  }
+  // Without security no password is needed; AES-256 takes any text.
+  TSettings plain = settings;
+  plain.EN = false;
+  plain.Owner.clear();
+  EXPECT_EQ(TLockJob(host, plain).RefusalBeforeLoading(input), "");
+  TSettings aes = settings;
+  aes.BT = 2;
+  aes.Owner = "\xE3\x83\x91\xE3\x82\xB9";
+  EXPECT_EQ(TLockJob(host, aes).RefusalBeforeLoading(input), "");
+}
+
+// What is no regular file is said to be so, not reported as a missing PDF.
+TEST_F(LockJobRun, AFolderOrOtherNonFileInputIsNamedSo) {
+  const std::string fifo = in + "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(in + "folder.pdf");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {in + "folder.pdf", Format(kSInputIsFolder, in + "folder.pdf")},
+      {in + "folder", Format(kSInputIsFolder, in + "folder")},
+      {fifo, Format(kSInputNotFile, fifo)},
+  };
+  fs::create_directories(in + "folder");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TRecordingHost h;
+    TLockJob job(h, settings);
+    EXPECT_FALSE(job.LoadInputFile(c.path));
+    EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(h.exceptions.empty());
+    EXPECT_EQ(h.statuses.back(), ExtractFileName(c.path) + "の読み込みエラー");
+  }
 }
 
 // A copy in the output folder that is not what the job wrote is refused
 // before it takes the output's name: the earlier file stays, the reason is
-// shown, and the job's files are kept. Each fault keeps the size unless
+// shown, and the job's work file is gone. Each fault keeps the size unless
 // size is the point, so that the check meant is the one that catches it.
 TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
   auto flipAfter = [](std::string& bytes, const std::string& mark, size_t skip) {
@@ -468,7 +564,7 @@ TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
                                                           c.reason(job.WrittenOutput()))});
     EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
-    EXPECT_TRUE(FileExists(job.WorkFileName()));
+    EXPECT_TRUE(job.WorkFileName().empty());
     EXPECT_EQ(h.refreshes, 0);
   }
   // Undamaged, the same job lands and the check finds nothing.
@@ -487,7 +583,7 @@ TEST_F(LockJobRun, MissingInputIsReportedAndNothingRuns) {
   TLockJob job(host, settings);
   const std::string missing = in + "missing.pdf";
   EXPECT_FALSE(job.LoadInputFile(missing));
-  EXPECT_EQ(host.statuses, std::vector<std::string>{"missing.pdfの処理開始"});
+  EXPECT_EQ(host.statuses, (std::vector<std::string>{"missing.pdfの処理開始", "missing.pdfの読み込みエラー"}));
   EXPECT_EQ(host.exceptions.size(), 1u);
   // The create press on a file that does not exist does nothing at all.
   host.statuses.clear();

@@ -3,6 +3,7 @@
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
 #include "app/IniFile.h"
+#include "pdf/crypt/zkPDFPassword.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 
@@ -77,6 +78,11 @@ TSettings DefaultSettings() {
 TSettings ReadSettings() { return ReadSettings(SettingsFileName()); }
 
 TSettings ReadSettings(const std::string& fileName) {
+  std::string replaced;
+  return ReadSettings(fileName, replaced);
+}
+
+TSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath) {
   const TIniFile ini(fileName);
   const TSettings d = DefaultSettings();
   TSettings s;
@@ -98,7 +104,9 @@ TSettings ReadSettings(const std::string& fileName) {
   s.LockDateOn = ReadCheck(ini, kPDF, "LockDateOn", d.LockDateOn);
   s.LockURLOn = ReadCheck(ini, kPDF, "LockURLOn", d.LockURLOn);
   s.LockURL = ini.ReadString(kPDF, "LockURL", d.LockURL);
-  s.OutPath = UsableOutPath(ini.ReadString(kPDF, "OutPath", d.OutPath));
+  const std::string outPath = ini.ReadString(kPDF, "OutPath", d.OutPath);
+  s.OutPath = UsableOutPath(outPath);
+  replacedOutPath = IsWritableFolder(outPath) ? std::string() : outPath;
   return s;
 }
 
@@ -125,6 +133,17 @@ void WriteSettings(const std::string& fileName, const TSettings& s) {
   w.Check(kPDF, "LockURLOn", s.LockURLOn);
   w.Text(kPDF, "LockURL", s.LockURL);
   w.Text(kPDF, "OutPath", s.OutPath);
+}
+
+std::string LockSettingsRefusal(const TSettings& s) {
+  if (!s.EN) return {};
+  if (s.Owner.empty()) return kSNoOwnerPassword;
+  if (s.BT < 0 || s.BT > 2) return Format(kSSettingOutOfRange, "BT", s.BT, kSLevelRange);
+  if (EncryptionLevelOf(s.BT) != sarvane::pdf::el256bitAES) {
+    if (!sarvane::pdf::RC4PasswordForWriting(s.Owner)) return Format(kSPasswordNotLatin, kSOwnerPasswordName);
+    if (s.PW && !sarvane::pdf::RC4PasswordForWriting(s.User)) return Format(kSPasswordNotLatin, kSUserPasswordName);
+  }
+  return {};
 }
 
 sarvane::pdf::TzkPDFEncryptionLevel EncryptionLevelOf(int32_t bt) {

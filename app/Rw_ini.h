@@ -73,6 +73,16 @@ TSettings DefaultSettings();
 // joined to it directly.
 TSettings ReadSettings();
 TSettings ReadSettings(const std::string& fileName);
+// The same; replacedOutPath receives the file's OutPath when it named no
+// writable folder and was replaced, else is cleared.
+TSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath);
+
+// Why a lock with these settings must not run, empty when it may: security
+// on without an owner password (every reader would get owner rights), an
+// encryption level (BT) outside its three items (it used to mean the
+// weakest, RC4 40-bit), or a password the RC4 levels cannot hold. Of all
+// keys only BT has a range: the check boxes read any value as on or off.
+std::string LockSettingsRefusal(const TSettings& settings);
 
 // Writes every key in the order above, each as soon as it is set, so that a
 // failure leaves the keys before it written and the file whole. When a key

@@ -257,6 +257,25 @@ TEST(Rw_ini, StrengthIndexGivesTheEncryptionLevelAndItem) {
   }
 }
 
+// An OutPath that names no writable folder is replaced, and the caller
+// learns which text was replaced, to say so or to refuse.
+TEST(Rw_ini, ReplacedOutputFolderIsReported) {
+  TTempHome home;
+  const std::string ini = home.Dir() + "s.ini";
+  const struct {
+    std::string outPath;
+    bool replaced;
+  } cases[] = {{home.Dir(), false}, {home.Dir() + "gone/", true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outPath);
+    WriteFileBytes(ini, "[PDF]\nOutPath=" + c.outPath + "\n");
+    std::string replaced = "stale";
+    const TSettings s = ReadSettings(ini, replaced);
+    EXPECT_EQ(replaced, c.replaced ? c.outPath : std::string());
+    EXPECT_EQ(s.OutPath, c.replaced ? DefaultOutputFolder() : c.outPath);
+  }
+}
+
 TEST(Rw_ini, FailingKeyStopsTheWriteAndLeavesTheFileWhole) {
   TTempHome home;
   const std::string name = SettingsFileName();

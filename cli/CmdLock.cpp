@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +23,7 @@
 #include "app/ViewLimit.h"
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
+#include "pdf/crypt/zkPDFPassword.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
@@ -44,11 +48,14 @@ const char kLockUsage[] =
     "                   (without it: the first-run defaults)\n"
     "  --unlock P       unlock password for encrypted inputs   [Pass] Open\n"
     "  --no-security    write the copy unencrypted             [Secu] EN=0\n"
-    "                   (without it the copy is always encrypted, EN=1)\n"
-    "  --owner O        owner password of the copy             [Pass] Owner\n"
+    "                   (without it the copy is always encrypted, EN=1;\n"
+    "                   not with --owner, --user, --deny or --level)\n"
+    "  --owner O        owner password of the copy (needed,    [Pass] Owner\n"
+    "                   unless the settings file holds one)\n"
     "  --user U         user (open) password of the copy;      [Pass] User\n"
     "                   turns the user password on             [Secu] PW=1\n"
     "  --level 40|128|aes256  RC4 key length, or AES-256       [Secu] BT\n"
+    "                   (RC4 passwords: Latin characters only)\n"
     "  --deny LIST      comma-separated operations to disable: print, modify,\n"
     "                   copy, annotate, assemble, fill, accessibility\n"
     "                   (the listed ones are disabled, the others allowed;\n"
@@ -68,7 +75,8 @@ const char kLockUsage[] =
     "\n"
     "Progress and error messages go to standard error, one per line. The lines\n"
     "of one file stay together and the files keep the order they were given in.\n"
-    "A copy is checked before it replaces a file in the output folder.\n"
+    "A copy is checked before it replaces a file in the output folder; the path\n"
+    "of each copy written follows its lines.\n"
     "Exit status: 0 when every file was locked, 1 otherwise.\n";
 
 // The status lines of files locked at once. Each file's lines stay together
@@ -142,9 +150,24 @@ class TTerminalHost : public ILockJobHost {
 bool LockOne(const TSettings& settings, const std::string& file, TTerminalHost& host) {
   try {
     TLockJob job(host, settings);
+    // Asked before the input is read, so that a refused input is never
+    // decrypted into a work file.
+    if (const std::string refusal = job.RefusalBeforeLoading(file); !refusal.empty()) {
+      host.ShowStatus(sarvane::ExtractFileName(file) + sarvane::app::kSJobFailed);
+      host.ShowErrorMessage(refusal);
+      return false;
+    }
     bool selected = job.LoadInputFile(file);
     bool locked = job.CreatePress();
+    if (selected && locked) {
+      std::error_code ec;
+      const std::filesystem::path written = std::filesystem::absolute(job.OutputFileName(file), ec);
+      host.ShowErrorMessage("sarvane-cli: written to " + (ec ? job.OutputFileName(file) : written.string()));
+    }
     return selected && locked;
+  } catch (const std::bad_alloc&) {
+    host.ReportException(std::runtime_error(file + ": out of memory"));
+    return false;
   } catch (const std::exception& e) {
     host.ReportException(e);
     return false;
@@ -237,6 +260,25 @@ int UsageError(const std::string& message) {
   return 1;
 }
 
+// A settings file that cannot be used as it stands.
+int SettingsError(const std::string& file, const std::string& message) {
+  std::cerr << "sarvane-cli lock: settings file '" << file << "': " << message << "\n";
+  return 1;
+}
+
+// Why the encryption settings would write a copy that is not locked, or
+// that other readers cannot open with its passwords; empty when they hold.
+std::string EncryptionError(const TSettings& s) {
+  if (s.Owner.empty())
+    return "--owner is needed: without an owner password any reader opens the copy with full rights "
+           "(--no-security writes it unencrypted)";
+  if (sarvane::app::EncryptionLevelOf(s.BT) == sarvane::pdf::el256bitAES) return {};
+  auto latin = [](const std::string& password) { return sarvane::pdf::RC4PasswordForWriting(password).has_value(); };
+  if (!latin(s.Owner) || (s.PW && !latin(s.User)))
+    return "passwords of --level 40 and 128 may hold only Latin characters (PDFDocEncoding); use --level aes256";
+  return {};
+}
+
 }  // namespace
 
 int CmdLock(int argc, char** argv) {
@@ -263,11 +305,22 @@ int CmdLock(int argc, char** argv) {
   if (has("--jobs") && (!sarvane::TryStrToInt(value("--jobs"), jobs) || jobs < 1 || jobs > kMaxJobs))
     return UsageError("--jobs must be a number from 1 to " + std::to_string(kMaxJobs));
 
+  if (has("--no-security") && (has("--owner") || has("--user") || has("--deny") || has("--level")))
+    return UsageError("--owner, --user, --deny and --level belong to encryption, not to --no-security");
+
   TSettings settings;
   const std::string& settingsFile = value("--settings");
+  std::string unusableOutPath;
   if (!settingsFile.empty()) {
     if (!sarvane::FileExists(settingsFile)) return UsageError("settings file '" + settingsFile + "' not found");
-    settings = sarvane::app::ReadSettings(settingsFile);
+    settings = sarvane::app::ReadSettings(settingsFile, unusableOutPath);
+    // Out of range it used to mean the weakest level, RC4 40-bit.
+    if (!has("--level") && !has("--no-security") && (settings.BT < 0 || settings.BT > 2))
+      return SettingsError(settingsFile, "[Secu] BT=" + std::to_string(settings.BT) +
+                                             " is out of range (0 RC4 128-bit, 1 RC4 40-bit, 2 AES-256)");
+    if (!has("--out") && !unusableOutPath.empty())
+      return SettingsError(settingsFile, "[PDF] OutPath '" + unusableOutPath +
+                                             "' is no writable folder; fix it or give --out");
   } else {
     settings = sarvane::app::DefaultSettings();
   }
@@ -306,6 +359,10 @@ int CmdLock(int argc, char** argv) {
       return UsageError("--url must not hold quotes, backslashes, parentheses, blanks, control or non-ASCII characters");
     settings.LockURLOn = true;
     settings.LockURL = value("--url");
+  }
+
+  if (settings.EN) {
+    if (const std::string why = EncryptionError(settings); !why.empty()) return UsageError(why);
   }
 
   // Folders that jobs of ended runs left behind; running jobs, also those

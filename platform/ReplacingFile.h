@@ -2,6 +2,10 @@
 // A file written under a temporary name beside its final name and renamed
 // over it only when complete: a failure midway never leaves a partial file
 // where a good one stood.
+//
+// The temporary name is ".sarvane-<pid>-<random>.tmp", and the writer holds
+// an exclusive flock on it until it is renamed: one whose lock is free was
+// left by a killed run, and RemoveStale removes it.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -33,6 +37,10 @@ class TReplacingFile {
   // Closes the file, flushed to disk first when sync is set, and renames it
   // over the target. False (errno set) leaves the target untouched.
   bool Commit(bool sync);
+
+  // Removes the temporary files in dir that no writer holds any more.
+  // Returns how many were removed.
+  static int RemoveStale(const std::string& dir);
 
  private:
   std::string target_;

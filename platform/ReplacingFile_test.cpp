@@ -1,6 +1,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,41 @@ TEST(ReplacingFile, TargetChangesOnlyOnCommitAndNothingIsLeftBehind) {
   EXPECT_FALSE(nowhere.IsOpen());
   EXPECT_FALSE(nowhere.Write("x", 1));
   EXPECT_FALSE(nowhere.Commit(false));
+  fs::remove_all(dir);
+}
+
+// A temporary file names its writer's process and is locked while written:
+// one whose lock is free was left by a killed run and is removed; a running
+// writer's file, and files of other names, stay.
+TEST(ReplacingFile, StaleTemporaryFilesAreRemoved) {
+  const fs::path dir = fs::temp_directory_path() / ("sarvane-stale-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  TReplacingFile running((dir / "out.pdf").string());
+  ASSERT_TRUE(running.IsOpen());
+  const std::string runningName = fs::path(running.TempName()).filename().string();
+  EXPECT_EQ(runningName.rfind(".sarvane-" + std::to_string(::getpid()) + "-", 0), 0u) << runningName;
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".sarvane-4242-0badcafe.tmp", true},
+      {".sarvane-1-00000001.tmp", true},
+      // Not a name this class makes.
+      {".sarvane-0badcafe.tmp", false},
+      {".sarvane-12-zz.tmp", false},
+      {".sarvane--0badcafe.tmp", false},
+      {"report.pdf", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir / c.name) << "half a copy";
+  EXPECT_EQ(TReplacingFile::RemoveStale(dir.string()), 2);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(running.TempName()));
+  // Finished, it is the target, and nothing stale is left.
+  ASSERT_TRUE(running.Write("x", 1));
+  ASSERT_TRUE(running.Commit(false));
+  EXPECT_EQ(Read(dir / "out.pdf"), "x");
+  EXPECT_EQ(TReplacingFile::RemoveStale(dir.string()), 0);
   fs::remove_all(dir);
 }
 

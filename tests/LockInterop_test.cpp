@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "app/AppResStrings.h"
 #include "app/AppTestSupport.h"
 #include "app/LockJob.h"
+#include "app/Rw_ini.h"
+#include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "tests/InteropSupport.h"
 
@@ -163,10 +166,6 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
       {"accessibility denied", "plain15.pdf", "", true, 128, "own", nullptr, "X", "1.5", 3, -516, "own",
        "print:yes copy:yes change:yes addNotes:yes", false},
       // An empty owner password: the user password is the owner password too.
-      {"owner password empty, user password on", "plain15.pdf", "", true, 128, "", "usr", "", "1.5", 3,
-       -4, "usr", "print:yes copy:yes change:yes addNotes:yes", true},
-      {"owner and user password empty", "plain15.pdf", "", true, 128, "", nullptr, "M", "1.5", 3, -12, "",
-       "print:yes copy:yes change:no addNotes:yes", false},
       {"security off", "plain15.pdf", "", false, 128, "own", "usr", "PMCADFX", "1.5", 0, 0, "", "", true},
       {"1.3 input keeps its version", "v13.pdf", "", true, 128, "own", nullptr, "", "1.3", 3, -4, "own",
        "print:yes copy:yes change:yes addNotes:yes", true},
@@ -315,11 +314,12 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
       RunCommand(Quote(cli) + " lock --level 40 --deny print,copy --owner o --user u --unlock nope --out " +
                  Quote(out) + " " + Quote(Input("v13.pdf")) + " " + Quote(Input("enc128.pdf")));
   EXPECT_EQ(both.status, 1) << both.out;
+  const std::string output = out + "/v13.pdf";
   EXPECT_EQ(Lines(both.out),
             (std::vector<std::string>{"v13.pdfの処理開始", "v13.pdfの読み込み完了", "v13.pdfの書き込み開始",
-                                      "v13.pdfの処理完了", "enc128.pdfの処理開始", "パスワードが違います",
-                                      "enc128.pdfの読み込みエラー", "enc128.pdfの処理異常"}));
-  const std::string output = out + "/v13.pdf";
+                                      "v13.pdfの処理完了", "sarvane-cli: written to " + output,
+                                      "enc128.pdfの処理開始", "パスワードが違います", "enc128.pdfの読み込みエラー",
+                                      "enc128.pdfの処理異常"}));
   EXPECT_EQ(ReadFileBytes(output).substr(0, 8), "%PDF-1.3");
   TCommandRun enc = RunCommand("qpdf --show-encryption --password=o " + Quote(output));
   EXPECT_EQ(Field(enc.out, "R"), "2") << enc.out;
@@ -360,15 +360,114 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
             "sarvane-cli: " + twin + "/v13.pdf: refused, an earlier input of this run has the same file name");
   EXPECT_TRUE(FileExists(out + "/v13.pdf"));
 
-  // A failed copy says why after its status: the path and the system's text.
+  // A missing output folder is refused, before the input is read.
   const std::string missing = home.Dir() + "missing";
   TCommandRun failed =
       RunCommand(Quote(cli) + " lock --owner o --out " + Quote(missing) + " " + Quote(Input("v13.pdf")));
   EXPECT_EQ(failed.status, 1) << failed.out;
-  const std::vector<std::string> lines = Lines(failed.out);
-  ASSERT_GE(lines.size(), 2u) << failed.out;
-  EXPECT_EQ(lines[lines.size() - 2], "v13.pdfの処理異常");
-  EXPECT_EQ(lines.back(), missing + "/v13.pdf に書き込めません (No such file or directory)");
+  EXPECT_EQ(Lines(failed.out), (std::vector<std::string>{"v13.pdfの処理異常", missing + "/v13.pdf に書き込めません "
+                                                                                   "(No such file or directory)"}));
+}
+
+// Command lines that would write a copy that is not locked, or not as
+// asked, are refused with exit status 1 and write nothing.
+TEST_F(LockInterop, CommandLineRefusesLocksThatDoNotLock) {
+  const std::string cli = CliPath();
+  TTempHome home;
+  const std::string out = home.Dir() + "out";
+  fs::create_directories(out);
+  auto ini = [&](const std::string& name, const std::function<void(TSettings&)>& change) {
+    TSettings s = DefaultSettings();
+    s.OutPath = out + "/";
+    s.Owner = "owner";
+    change(s);
+    WriteSettings(home.Dir() + name, s);
+    return Quote(home.Dir() + name);
+  };
+  const std::string bt7 = ini("bt7.ini", [](TSettings& s) { s.BT = 7; });
+  const std::string gone = ini("gone.ini", [&](TSettings& s) { s.OutPath = home.Dir() + "gone/"; });
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"--out " + Quote(out), "--owner is needed"},
+      {"--user u --out " + Quote(out), "--owner is needed"},
+      {"--no-security --owner o --out " + Quote(out), "belong to encryption, not to --no-security"},
+      {"--no-security --user u --out " + Quote(out), "belong to encryption, not to --no-security"},
+      {"--no-security --deny print --out " + Quote(out), "belong to encryption, not to --no-security"},
+      {"--no-security --level 128 --out " + Quote(out), "belong to encryption, not to --no-security"},
+      {"--settings " + bt7, "[Secu] BT=7 is out of range"},
+      {"--settings " + gone, "[PDF] OutPath '" + home.Dir() + "gone/' is no writable folder"},
+      {"--level 128 --owner o --user '\xE3\x83\x91\xE3\x82\xB9' --out " + Quote(out), "only Latin characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const TCommandRun run = RunCommand(Quote(cli) + " lock " + c.args + " " + Quote(Input("v13.pdf")));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    EXPECT_TRUE(FolderEntries(out).empty());
+  }
+  // The same settings files lock once the option they lack is given.
+  EXPECT_EQ(RunCommand(Quote(cli) + " lock --level 40 --settings " + bt7 + " " + Quote(Input("v13.pdf"))).status, 0);
+  EXPECT_EQ(RunCommand(Quote(cli) + " lock --out " + Quote(out) + " --settings " + gone + " " +
+                       Quote(Input("v13.pdf"))).status, 0);
+}
+
+// A refusal that needs no document comes before the encrypted input is
+// decrypted into a work file, and a directory is named as one.
+TEST_F(LockInterop, CommandLineRefusesBeforeDecrypting) {
+  const std::string cli = CliPath();
+  TTempHome home;
+  const std::string here = ExtractFileDir(Input("enc128.pdf"));
+  const TCommandRun same = RunCommand(Quote(cli) + " lock --unlock owner0 --owner o --out " + Quote(here) + " " +
+                                      Quote(Input("enc128.pdf")));
+  EXPECT_EQ(same.status, 1) << same.out;
+  EXPECT_EQ(Lines(same.out), (std::vector<std::string>{"enc128.pdfの処理異常",
+                                                       Format(kSOutputIsInput, here + "/enc128.pdf")}));
+  EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
+
+  const std::string folder = home.Dir() + "folder";
+  fs::create_directories(folder);
+  fs::create_directories(home.Dir() + "out");
+  const TCommandRun dir =
+      RunCommand(Quote(cli) + " lock --owner o --out " + Quote(home.Dir() + "out") + " " + Quote(folder));
+  EXPECT_EQ(dir.status, 1) << dir.out;
+  EXPECT_NE(dir.out.find(Format(kSInputIsFolder, folder)), std::string::npos) << dir.out;
+}
+
+// RC4 passwords beyond ASCII: the copy opens in mutool and qpdf with the
+// password as typed, and an input qpdf locked with one is unlocked.
+TEST_F(LockInterop, NonAsciiRC4PasswordsInteroperate) {
+  if (RunCommand("mutool -v", TStderr::Discard).status != 0) GTEST_SKIP() << "mutool is not installed";
+  const std::string cli = CliPath();
+  TTempHome home;
+  const std::string user = "p\xC3\xA4ssw\xC3\xB6rd", owner = "\xC3\xB3wn\xC3\xA9r";
+  for (const char* level : {"40", "128"}) {
+    SCOPED_TRACE(level);
+    const std::string out = home.Dir() + "out" + level;
+    fs::create_directories(out);
+    const TCommandRun run = RunCommand(Quote(cli) + " lock --level " + level + " --owner " + Quote(owner) +
+                                       " --user " + Quote(user) + " --out " + Quote(out) + " " + Quote(Input("v13.pdf")));
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const std::string& password : {user, owner}) {
+      const TCommandRun mu = RunCommand("mutool draw -q -F txt -o - -p " + Quote(password) + " " +
+                                        Quote(out + "/v13.pdf"), TStderr::Discard);
+      EXPECT_EQ(mu.status, 0);
+      EXPECT_NE(mu.out.find("golf hotel india"), std::string::npos) << mu.out;
+      EXPECT_EQ(RunCommand("qpdf --password-mode=unicode --password=" + Quote(password) + " --check " +
+                           Quote(out + "/v13.pdf")).status, 0);
+    }
+    // qpdf's copy with the same passwords, unlocked here with each.
+    const std::string theirs = home.Dir() + "theirs" + level + ".pdf";
+    ASSERT_EQ(RunCommand("qpdf --allow-weak-crypto --encrypt " + Quote(user) + " " + Quote(owner) + " " + level +
+                         (std::string(level) == "128" ? " --use-aes=n" : "") + " -- " +
+                         Quote(FixturePath("lock_three_pages.pdf")) + " " + Quote(theirs)).status, 0);
+    const std::string again = home.Dir() + "again" + level;
+    fs::create_directories(again);
+    const TCommandRun unlock = RunCommand(Quote(cli) + " lock --level aes256 --unlock " + Quote(owner) +
+                                          " --owner o --out " + Quote(again) + " " + Quote(theirs));
+    EXPECT_EQ(unlock.status, 0) << unlock.out;
+  }
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ class ParallelLock : public ::testing::Test {
               in.text);
   }
 
-  static std::vector<std::string> GoodLines(const std::string& name) {
-    return {name + kSProcessStart, name + kSReadDone, name + kSWriteStart, name + kSJobDone};
+  static std::vector<std::string> GoodLines(const std::string& name, const std::string& out) {
+    return {name + kSProcessStart, name + kSReadDone, name + kSWriteStart, name + kSJobDone,
+            "sarvane-cli: written to " + out + "/" + name};
   }
 
   static TTempFolder* folder_;
@@ -136,7 +137,7 @@ TEST_F(ParallelLock, EightProcessesAndAWindowJobAtOnceEachLockTheirOwnFile) {
   for (size_t i = 0; i < kProcesses; ++i) {
     const std::string n = std::to_string(i);
     EXPECT_EQ(ReadFile(logs + n + ".rc"), "0\n") << i;
-    EXPECT_EQ(Lines(ReadFile(logs + n + ".log")), GoodLines(Input(i).name)) << i;
+    EXPECT_EQ(Lines(ReadFile(logs + n + ".log")), GoodLines(Input(i).name, out)) << i;
     ExpectLocked(out + "/" + Input(i).name, Input(i), "o" + n, "u" + n);
   }
   // Every job succeeded, so none left its folder behind.
@@ -170,7 +171,7 @@ TEST_F(ParallelLock, JobsOptionLocksManyFilesInOneRun) {
     std::vector<std::string> expected;
     for (size_t i : c.inputs) {
       command += " " + Quote(Input(i).path);
-      const std::vector<std::string> lines = i == 7 ? badLines : GoodLines(Input(i).name);
+      const std::vector<std::string> lines = i == 7 ? badLines : GoodLines(Input(i).name, out);
       expected.insert(expected.end(), lines.begin(), lines.end());
     }
     TCommandRun run = RunCommand(command);

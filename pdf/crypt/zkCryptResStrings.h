@@ -17,6 +17,8 @@ inline constexpr const char* SUnsupportedCryptFilter = "Unsupported crypt filter
 inline constexpr const char* SAESInvalidKeyLength = "AES: Invalid key length";
 inline constexpr const char* SAESFailed = "AES: the cipher failed";
 inline constexpr const char* SSHAFailed = "SHA-2: the digest failed";
+inline constexpr const char* SPasswordNotPDFDocEncoding =
+    "A password for 40- or 128-bit RC4 may hold only Latin characters (PDFDocEncoding); use AES-256 for others";
 inline constexpr const char* SRandomFailed = "The random generator failed";
 
 }  // namespace sarvane::pdf

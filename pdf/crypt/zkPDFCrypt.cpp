@@ -326,8 +326,13 @@ void TzkPDFEncryption::Derive(const TzkPDFEncryptionSettings& settings) {
   else
     SetRevisionAndKeyLength(3, 16);
 
-  paddedOwner_ = PadPassword(ownerPassword_.empty() ? userPassword_ : ownerPassword_);
-  paddedUser_ = PadPassword(userPassword_);
+  auto pdfDoc = [](const std::string& password) {
+    std::optional<std::string> converted = RC4PasswordForWriting(password);
+    if (!converted) throw Exception(SPasswordNotPDFDocEncoding);
+    return *converted;
+  };
+  paddedOwner_ = PadPassword(pdfDoc(ownerPassword_.empty() ? userPassword_ : ownerPassword_));
+  paddedUser_ = PadPassword(pdfDoc(userPassword_));
   o_ = ComputeO(paddedOwner_, paddedUser_, revision_, keyLength_);
   p_ = ComputeP(level_, permissions_);
   key_ = ComputeFileKey(paddedUser_, o_, uint32_t(p_), fileId_, revision_, keyLength_);
@@ -545,6 +550,12 @@ void TzkPDFDecrypt::SetLevel(TzkPDFEncryptionLevel level) {
 }
 
 bool TzkPDFDecrypt::UserKeyMatches(std::string_view password, std::string& key) const {
+  for (const std::string& candidate : RC4PasswordCandidates(password))
+    if (PaddedUserKeyMatches(PadPassword(candidate), key)) return true;
+  return false;
+}
+
+bool TzkPDFDecrypt::PaddedUserKeyMatches(std::string_view password, std::string& key) const {
   key = ComputeFileKey(PadPassword(password), o_, p_, fileId_, revision_, keyLength_, encryptMetadata_);
   if (revision_ >= 3) {
     std::string y = u_;
@@ -602,16 +613,21 @@ bool TzkPDFDecrypt::CheckOwnerPassword(std::string_view password, std::string* u
     if (userPassword) userPassword->clear();
     return true;
   }
-  std::string h = DigestBytes(TzkMD5::Digest(PadPassword(password)));
-  std::string x = o_;
-  if (revision_ >= 3) {
-    Rehash50(h, keyLength_);
-    Rc4Passes(std::string_view(h).substr(0, keyLength_), x, true);
-  } else {
-    TzkRC4::Crypt(std::string_view(h).substr(0, 5), x);
+  std::string x, key;
+  bool matched = false;
+  for (const std::string& candidate : RC4PasswordCandidates(password)) {
+    std::string h = DigestBytes(TzkMD5::Digest(PadPassword(candidate)));
+    x = o_;
+    if (revision_ >= 3) {
+      Rehash50(h, keyLength_);
+      Rc4Passes(std::string_view(h).substr(0, keyLength_), x, true);
+    } else {
+      TzkRC4::Crypt(std::string_view(h).substr(0, 5), x);
+    }
+    // x is the padded user password itself.
+    if ((matched = PaddedUserKeyMatches(x, key))) break;
   }
-  std::string key;
-  if (!UserKeyMatches(x, key)) return false;
+  if (!matched) return false;
   key.resize(kMaxKeyLength, '\0');
   key_ = key;
   owner_ = true;
@@ -622,7 +638,7 @@ bool TzkPDFDecrypt::CheckOwnerPassword(std::string_view password, std::string* u
     // cut it short, or the password handed back would not open the file.
     size_t k = 0;
     while (k < 32 && x.compare(k, 32 - k, kPasswordPadding, 0, 32 - k) != 0) ++k;
-    *userPassword = x.substr(0, k);
+    *userPassword = RC4PasswordAsCodePage(x.substr(0, k));
   }
   return true;
 }

@@ -318,6 +318,8 @@ class TzkPDFDecrypt : public TzkBasePDFCrypt {
  private:
   // The user check without side effects; the key it derives goes to `key`.
   bool UserKeyMatches(std::string_view password, std::string& key) const;
+  // The same for one padded password.
+  bool PaddedUserKeyMatches(std::string_view paddedPassword, std::string& key) const;
   // Revisions 5 and 6.
   bool CheckAES256(std::string_view password, bool owner);
 

@@ -12,6 +12,7 @@
 #include "pdf/objects/zkPDFObjects.h"
 #include "pdf/objects/zkPDFParser.h"
 #include "pdf/objects/zkPDFXRef.h"
+#include "platform/Exception.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf {
@@ -388,6 +389,92 @@ TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
     const auto data = reader.ReadStreamData(length->Value(), stream->ObjectNumber(), stream->Generation());
     EXPECT_EQ(data->Bytes(), kContent);
   }
+}
+
+// Passwords beyond ASCII at the RC4 levels: revisions 2 and 3 take them in
+// PDFDocEncoding, as qpdf and mutool write and read them. The passwords are
+// typed in UTF-8 here, as on the command line of the tools.
+TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  if (RunCommand("mutool -v", TStderr::Discard).status != 0) GTEST_SKIP() << "mutool is not installed";
+  const std::string user = "p\xC3\xA4ssw\xC3\xB6rd";              // pässwörd
+  const std::string owner = "\xC3\xB3wn\xC3\xA9r \xE2\x82\xAC";  // ównér €
+  TTempFolder dir("sarvane-crypt");
+  const std::string plain = dir.Dir() + "plain.pdf", theirs = dir.Dir() + "theirs.pdf",
+                    ours = dir.Dir() + "ours.pdf";
+  // Without streams: qpdf's JSON has then only the encryption's /Length.
+  ASSERT_EQ(RunCommand("qpdf --empty " + Quote(plain)).status, 0);
+  const struct {
+    const char* name;
+    TzkPDFEncryptionLevel level;
+    std::string encrypt;  // the tool's command, before the input and output
+  } cases[] = {
+      {"qpdf 40", el40bit,
+       "qpdf --allow-weak-crypto --encrypt " + Quote(user) + " " + Quote(owner) + " 40 --"},
+      {"qpdf 128", el128bit,
+       "qpdf --allow-weak-crypto --encrypt " + Quote(user) + " " + Quote(owner) + " 128 --use-aes=n --"},
+      {"mutool 40", el40bit, "mutool clean -E rc4-40 -U " + Quote(user) + " -O " + Quote(owner)},
+      {"mutool 128", el128bit, "mutool clean -E rc4-128 -U " + Quote(user) + " -O " + Quote(owner)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Theirs opens here with both passwords, and the user password comes
+    // back from /O as typed.
+    const TCommandRun enc = RunCommand(c.encrypt + " " + Quote(plain) + " " + Quote(theirs));
+    ASSERT_EQ(enc.status, 0) << enc.out;
+    const TCommandRun json =
+        RunCommand("qpdf --json=2 --json-key=qpdf --password=" + Quote(owner) + " " + Quote(theirs));
+    ASSERT_EQ(json.status, 0) << json.out;
+    auto reader = [&] {
+      TzkPDFDecrypt d;
+      d.SetFileID(JsonFirstId(json.out));
+      d.SetO(JsonBytes(json.out, "/O"));
+      d.SetU(JsonBytes(json.out, "/U"));
+      d.SetP(JsonInteger(json.out, "/P"));
+      d.SetRevision(int(JsonInteger(json.out, "/R")), int(JsonInteger(json.out, "/Length")));
+      return d;
+    };
+    TzkPDFDecrypt asOwner = reader(), asUser = reader();
+    std::string recovered;
+    EXPECT_TRUE(asOwner.CheckOwnerPassword(owner, &recovered));
+    EXPECT_EQ(recovered, user);
+    EXPECT_TRUE(asUser.CheckUserPassword(user));
+    EXPECT_EQ(asUser.Key(), asOwner.Key());
+
+    // Ours opens in both tools with both passwords.
+    TzkPDFEncryption w("Output1.pdf", Settings(c.level, owner, user, TzkUserPermissions::All()),
+                       "D:20240102030405+09'00'");
+    TzkPDFTrailer trailer;
+    const auto dict = w.CreateEncryptionDictionary(trailer);
+    WriteFile(ours, MinimalEncryptedFile(dict->ToText(), trailer.Identifier->ToText(), w.Encrypted(kTitle, 3),
+                                         w.Encrypted(kContent, 4)));
+    for (const std::string& password : {user, owner}) {
+      // qpdf's unicode mode offers the PDFDocEncoding form only, not the raw
+      // UTF-8 bytes it would also try by default.
+      const TCommandRun q = RunCommand("qpdf --password-mode=unicode --password=" + Quote(password) +
+                                       " --show-object=4 --filtered-stream-data " + Quote(ours));
+      EXPECT_EQ(q.status, 0) << q.out;
+      EXPECT_EQ(q.out, kContent);
+      const TCommandRun mu = RunCommand("mutool show -p " + Quote(password) + " " + Quote(ours) + " 4");
+      EXPECT_EQ(mu.status, 0) << mu.out;
+      EXPECT_NE(mu.out.find(kContent), std::string::npos) << mu.out;
+      EXPECT_EQ(mu.out.find("cannot authenticate"), std::string::npos) << mu.out;
+    }
+  }
+}
+
+// A password no PDFDocEncoding code can hold is refused at the RC4 levels
+// rather than written as bytes no other reader would derive; AES-256 takes it.
+TEST(NonAsciiRC4Passwords, JapaneseIsRefusedForRC4AndTakenForAES) {
+  const std::string japanese = "\xE3\x83\x91\xE3\x82\xB9";  // パス
+  for (TzkPDFEncryptionLevel level : {el40bit, el128bit}) {
+    EXPECT_THROW(TzkPDFEncryption("a.pdf", Settings(level, "owner", japanese, TzkUserPermissions::All()), "D:2024"),
+                 Exception);
+    EXPECT_THROW(TzkPDFEncryption("a.pdf", Settings(level, japanese, "", TzkUserPermissions::All()), "D:2024"),
+                 Exception);
+  }
+  EXPECT_NO_THROW(
+      TzkPDFEncryption("a.pdf", Settings(el256bitAES, japanese, japanese, TzkUserPermissions::All()), "D:2024"));
 }
 
 }  // namespace

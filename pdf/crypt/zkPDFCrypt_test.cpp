@@ -240,8 +240,9 @@ TEST(SecurityHandler, WrittenValuesOpenWithTheirPasswords) {
       {"128 empty user", el128bit, "OWNER", "", "OWNER", "", "USER", ""},
       {"128 long user: first 32 bytes count", el128bit, "OWNER", longUser, "OWNER",
        std::string(32, 'L') + "other tail", std::string(31, 'L'), std::string(32, 'L')},
-      // A password holding the first two padding bytes must come back whole.
-      {"128 user holding 28 BF", el128bit, "OWNER", "a(\xBFz", "OWNER", "a(\xBFz", "a", "a(\xBFz"},
+      // A password holding the first two padding bytes must come back whole
+      // (0xBF is an inverted question mark in PDFDocEncoding).
+      {"128 user holding 28 BF", el128bit, "OWNER", "a(\xBFz", "OWNER", "a(\xBFz", "a", "a(\xC2\xBFz"},
       {"40 user ending in 28", el40bit, "OWNER", "pw(", "OWNER", "pw(", "pw", "pw("},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,39 @@ TEST(AESPassword, ConvertsPreparesAndCuts) {
     SetSystemCodePageForTesting(c.codePage);
     EXPECT_EQ(AESPasswordForWriting(c.given), c.written);
     EXPECT_EQ(AESPasswordCandidates(c.given), c.candidates);
+  }
+  SetSystemCodePageForTesting(kCodePageUtf8);
+}
+
+TEST(RC4Password, TakesPDFDocEncoding) {
+  const struct {
+    const char* name;
+    int codePage;
+    std::string given;
+    std::optional<std::string> written;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {"ASCII unchanged", kCodePageUtf8, "secret", "secret", {"secret"}},
+      {"empty", kCodePageUtf8, "", "", {""}},
+      {"Latin-1 letters", kCodePageUtf8, "p\xC3\xA4ss", "p\xE4ss", {"p\xE4ss", "p\xC3\xA4ss"}},
+      {"euro, bullet, oe and breve take their own codes", kCodePageUtf8,
+       "\xE2\x82\xAC\xE2\x80\xA2\xC5\x93\xCB\x98", "\xA0\x80\x9C\x18",
+       {"\xA0\x80\x9C\x18", "\xE2\x82\xAC\xE2\x80\xA2\xC5\x93\xCB\x98"}},
+      {"Windows-1252 euro", kCodePageWestern, "\x80", "\xA0", {"\xA0", "\x80"}},
+      {"Japanese has no code", kCodePageUtf8, "\xE3\x83\x91\xE3\x82\xB9", std::nullopt,
+       {"\xE3\x83\x91\xE3\x82\xB9"}},
+      {"Shift-JIS katakana has no code", kCodePageShiftJIS, "\x83\x70", std::nullopt, {"\x83\x70"}},
+      {"invalid UTF-8 is taken as bytes", kCodePageUtf8, "a\xFF", "a\xFF", {"a\xFF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSystemCodePageForTesting(c.codePage);
+    EXPECT_EQ(RC4PasswordForWriting(c.given), c.written);
+    EXPECT_EQ(RC4PasswordCandidates(c.given), c.candidates);
+    // The recovered password written again gives the same bytes.
+    if (c.written) {
+      EXPECT_EQ(RC4PasswordForWriting(RC4PasswordAsCodePage(*c.written)), c.written);
+    }
   }
   SetSystemCodePageForTesting(kCodePageUtf8);
 }
