@@ -157,7 +157,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool ObjectStreamsPending() const { return objectStreamsPending_; }
 
   // Byte offset of object n, or 0 when the file has it at no offset.
-  int32_t ObjectOffset(int32_t objectNumber) const;
+  int64_t ObjectOffset(int32_t objectNumber) const;
   // The indirect object whose header is at position, stream data included;
   // nullptr for position 0 or a position outside the file. With an expected
   // number (and generation, when not negative) a header for another object
