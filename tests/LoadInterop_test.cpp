@@ -290,7 +290,12 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
       EXPECT_NE(text.out.find("page two far"), std::string::npos) << text.out;
     }
 
-    // The lock job end to end: the copy is checked before it is placed.
+    fs::remove(dir_.Dir() + "copy.pdf");
+    // The lock job end to end (once: it reads either kind the same way).
+    if (!xrefStream) {
+      fs::remove(big);
+      continue;
+    }
     const std::string out = dir_.Dir() + "locked";
     fs::create_directories(out);
     fs::create_directories(dir_.Dir() + "home");
