@@ -49,19 +49,24 @@ std::string Stream(const std::string& entries, const std::string& data) {
 }
 
 // Three pages of distinct text. Objects 1 catalog, 2 pages, 3 font, 4 info,
-// 10+2k page k, 11+2k its contents.
-std::map<int, std::string> ThreePages() {
+// 10+2k page k, 11+2k its contents; or, pages first, 10+k page k and 13+k
+// its contents (as some producers lay a file out: cut after an object, it
+// still has every page).
+std::map<int, std::string> ThreePages(bool pagesFirst = false) {
+  auto page = [pagesFirst](int k) { return pagesFirst ? 10 + k : 10 + 2 * k; };
+  auto contents = [pagesFirst](int k) { return pagesFirst ? 13 + k : 11 + 2 * k; };
   std::map<int, std::string> o;
   o[1] = "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>";
-  o[2] = "<< /Type /Pages /Kids [ 10 0 R 12 0 R 14 0 R ] /Count 3 /MediaBox [ 0 0 595 842 ] >>";
+  o[2] = "<< /Type /Pages /Kids [ " + std::to_string(page(0)) + " 0 R " + std::to_string(page(1)) + " 0 R " +
+         std::to_string(page(2)) + " 0 R ] /Count 3 /MediaBox [ 0 0 595 842 ] >>";
   o[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   o[4] = "<< /Producer (interop corpus) /Title (Rewrite \\(test\\)) >>";
   const char* words[] = {"alpha apple", "bravo banana", "charlie cherry"};
   for (int k = 0; k < 3; ++k) {
-    o[10 + 2 * k] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(11 + 2 * k) +
-                    " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
-    o[11 + 2 * k] = Stream("", "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(k + 1) + " " + words[k] +
-                                   ") Tj 0 -30 Td (second line \\(with parens\\)) Tj ET");
+    o[page(k)] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(contents(k)) +
+                 " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
+    o[contents(k)] = Stream("", "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(k + 1) + " " + words[k] +
+                                    ") Tj 0 -30 Td (second line \\(with parens\\)) Tj ET");
   }
   return o;
 }
@@ -416,20 +421,7 @@ TEST_F(RewriteInterop, NamesAreTakenExactly) {
 // refuse it, naming the first object missing, and write nothing. A repair
 // that lost nothing goes on, and says so on standard error.
 TEST_F(RewriteInterop, CutFilesAreRefusedAndLosslessRepairsWarn) {
-  // Page objects first, their contents after them: objects 5 to 7 are the
-  // pages, 8 to 10 their contents.
-  std::map<int, std::string> o;
-  o[1] = "<< /Type /Catalog /Pages 2 0 R >>";
-  o[2] = "<< /Type /Pages /Kids [ 5 0 R 6 0 R 7 0 R ] /Count 3 /MediaBox [ 0 0 595 842 ] >>";
-  o[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-  o[4] = "<< /Producer (cut test) /CreationDate (D:20240101000000Z) >>";
-  const char* words[] = {"alpha apple", "bravo banana", "charlie cherry"};
-  for (int k = 0; k < 3; ++k) {
-    o[5 + k] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(8 + k) +
-               " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
-    o[8 + k] = Stream("", std::string("BT /F1 18 Tf 72 720 Td (") + words[k] + ") Tj ET");
-  }
-  const std::string whole = MakePdf(o, "/Root 1 0 R /Info 4 0 R");
+  const std::string whole = MakePdf(ThreePages(true), "/Root 1 0 R /Info 4 0 R");
   auto cutAfter = [&whole](int n) {  // just after object n's "endobj"
     const size_t at = whole.find("endobj\n", whole.find("\n" + std::to_string(n) + " 0 obj\n")) + 7;
     return whole.substr(0, at);
@@ -441,9 +433,9 @@ TEST_F(RewriteInterop, CutFilesAreRefusedAndLosslessRepairsWarn) {
     int missing;  // 0: a lossless repair
   };
   const Case cases[] = {
-      {"cut after the first page's contents", cutAfter(8), 9},
-      {"cut after the pages", cutAfter(7), 8},
-      {"cross-reference table lost", cutAfter(10), 0},
+      {"cut after the first page's contents", cutAfter(13), 14},
+      {"cut after the pages", cutAfter(12), 13},
+      {"cross-reference table lost", cutAfter(15), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,7 +461,8 @@ TEST_F(RewriteInterop, CutFilesAreRefusedAndLosslessRepairsWarn) {
       EXPECT_NE(lock.out.find("sarvane-cli lock: " + warning), std::string::npos) << lock.out;
       ExpectQpdfCheck(copy, "", c.name);
       const std::string text = Text(copy, "");
-      for (const char* w : words) EXPECT_NE(text.find(w), std::string::npos) << w;
+      for (const char* w : {"alpha apple", "bravo banana", "charlie cherry"})
+        EXPECT_NE(text.find(w), std::string::npos) << w;
       EXPECT_EQ(Text(locked.substr(dir_->size()), "o", true), text);
     }
   }
