@@ -679,8 +679,8 @@ std::string PagesFirstPdf() {
 // short: its copy would have empty pages where they were, so it is not
 // written, and the message names the first object missing (a page missing
 // is found while loading). A repair that lost nothing is written, with its
-// warning. (An intact file may refer to
-// nothing: ReferenceToNothingReadsTheSameInTheCopy.)
+// warning. (An intact file may refer to nothing:
+// ReferenceToNothingReadsTheSameInTheCopy.)
 TEST(SaveDocument, RepairedFileMissingReferencedObjectsIsNotWritten) {
   const std::string whole = PagesFirstPdf();
   auto cutAfter = [&whole](int objects) {  // the first `objects` objects, each with its "endobj"
