@@ -107,6 +107,8 @@ TLockJob::TLockJob(ILockJobHost& host, const TSettings& settings)
   doc.OnPassword = [this](TzkComponent* sender, std::string& password, bool& continueAsking, int tries) {
     PDFDocPassword(sender, password, continueAsking, tries);
   };
+  // A repaired input is the user's to know about, even when nothing was lost.
+  doc.OnWarning = [this](TzkComponent*, const std::string& warning) { host_.ShowWarning(warning); };
   CreateWorkFolder();
 }
 

@@ -22,6 +22,9 @@ class ILockJobHost {
   // An exception that no step handles: shown the way the application's
   // default exception report shows it (its message in a message box).
   virtual void ReportException(const std::exception& e) = 0;
+  // What the document reported while the job goes on (a damaged input that
+  // was repaired): shown, and the job continues. Ignored unless overridden.
+  virtual void ShowWarning(const std::string& /*text*/) {}
 };
 
 }  // namespace sarvane::app

@@ -139,6 +139,10 @@ class TTerminalHost : public ILockJobHost {
     last_.clear();
     lines_.Line(file_, std::string("sarvane-cli: ") + e.what());
   }
+  void ShowWarning(const std::string& text) override {
+    last_.clear();
+    lines_.Line(file_, "sarvane-cli lock: warning: " + text);
+  }
 
  private:
   TOrderedLines& lines_;

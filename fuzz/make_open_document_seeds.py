@@ -54,6 +54,9 @@ def main():
     write("table_dropped.pdf", base[: base.rindex(b"endobj") + 7])
     write("offsets_shifted.pdf", base.replace(b"%PDF-1.4\n", b"%PDF-1.4\n% moved\n", 1))
     write("truncated.pdf", base[:-12])
+    # Cut just after the page, before its contents and font: the page is
+    # there, what it shows is not.
+    write("cut_after_page.pdf", base[: base.index(b"endobj", base.index(b"3 0 obj")) + 7])
     write("entries_21_bytes.pdf", pdf(sound(), b"/Root 1 0 R", entry_end=b" \r\n"))
     write("bytes_before_header.pdf", b"From: gateway\r\n\r\n" + base)
     write("version_2_0.pdf", pdf(sound(), b"/Root 1 0 R", header=b"%PDF-2.0\n"))

@@ -1,12 +1,16 @@
 // Loading files that qpdf wrote: plain, with object streams, linearized, and
 // encrypted in every way qpdf can; page counts and permissions are compared
 // with what qpdf itself reports for the same file and password.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,107 @@ TEST_F(LoadInterop, CliInfoReportsTheFileAndExitCodes) {
   }
   const TCommandRun user = RunCommand(Quote(cli) + " info --password usr " + Quote(file));
   EXPECT_EQ(user.out.find("\"AllowPrint\""), std::string::npos) << user.out;
+}
+
+// A file of more than 2 GiB: offsets past int32's range in the table and in
+// a cross-reference stream. A PDF may hold NUL bytes as white space, so the
+// middle of the file is a hole of them, which costs no disk. The whole file
+// is still read into memory (2 GiB while the test runs). The copy is written
+// from the objects, not the white space between them, so it is small.
+TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
+  constexpr int64_t kFar = (int64_t{1} << 31) + (int64_t{1} << 20);
+  const std::string stream1 = "BT /F1 18 Tf 72 720 Td (page one near) Tj ET";
+  const std::string stream2 = "BT /F1 18 Tf 72 720 Td (page two far) Tj ET";
+  for (const bool xrefStream : {false, true}) {
+    SCOPED_TRACE(xrefStream ? "cross-reference stream" : "cross-reference table");
+    std::map<int, int64_t> offsets;
+    std::string head = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n", tail;
+    auto add = [&offsets](std::string& part, int64_t base, int n, const std::string& body) {
+      offsets[n] = base + static_cast<int64_t>(part.size());
+      part += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(head, 0, 1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(head, 0, 2, "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 /MediaBox [ 0 0 595 842 ] >>");
+    add(head, 0, 3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 7 0 R >> >> >>");
+    add(head, 0, 4, "<< /Length " + std::to_string(stream1.size()) + " >>\nstream\n" + stream1 + "\nendstream");
+    add(head, 0, 7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    add(tail, kFar, 5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Font << /F1 7 0 R >> >> >>");
+    add(tail, kFar, 6, "<< /Length " + std::to_string(stream2.size()) + " >>\nstream\n" + stream2 + "\nendstream");
+    const int64_t xref = kFar + static_cast<int64_t>(tail.size());
+    if (xrefStream) {
+      // Entries of 1 + 5 + 2 bytes: type, offset, generation.
+      std::string entries;
+      auto entry = [&entries](int type, int64_t field2, int field3) {
+        entries += static_cast<char>(type);
+        for (int shift = 32; shift >= 0; shift -= 8) entries += static_cast<char>((field2 >> shift) & 0xFF);
+        entries += static_cast<char>((field3 >> 8) & 0xFF);
+        entries += static_cast<char>(field3 & 0xFF);
+      };
+      offsets[8] = xref;
+      entry(0, 0, 0xFFFF);
+      for (int n = 1; n <= 8; ++n) entry(1, offsets.at(n), 0);
+      tail += "8 0 obj\n<< /Type /XRef /Size 9 /W [ 1 5 2 ] /Root 1 0 R /Length " + std::to_string(entries.size()) +
+              " >>\nstream\n" + entries + "\nendstream\nendobj\n";
+    } else {
+      tail += "xref\n0 8\n" + PdfBuilder::Entry(-1, 65535);
+      for (int n = 1; n <= 7; ++n) tail += PdfBuilder::Entry(offsets.at(n), 0);
+      tail += "trailer\n<< /Size 8 /Root 1 0 R >>\n";
+    }
+    tail += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    ASSERT_GT(offsets.at(5), int64_t{INT32_MAX});
+
+    const std::string big = dir_.Dir() + (xrefStream ? "big-stream.pdf" : "big-table.pdf");
+    {
+      const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      const bool written = ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                           ::pwrite(fd, tail.data(), tail.size(), kFar) == static_cast<ssize_t>(tail.size());
+      ::close(fd);
+      ASSERT_TRUE(written);
+    }
+    const TCommandRun check = RunCommand("qpdf --check " + Quote(big));
+    ASSERT_EQ(check.status, 0) << check.out;
+
+    {
+      TzkPDFDocument doc;
+      doc.SetShowSetupDialog(false);
+      std::vector<std::string> warnings;
+      doc.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+      ASSERT_TRUE(doc.LoadDocument(big));
+      EXPECT_FALSE(doc.IsRepaired());
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+      EXPECT_EQ(doc.PageCount(), 2);
+      doc.Encryption().SetEnabled(true);
+      doc.Encryption().SetLevel(sarvane::pdf::el128bit);
+      doc.Encryption().SetOwnerPassword("o");
+      doc.Encryption().SetUserPassword("u");
+      const std::string copy = dir_.Dir() + "copy.pdf";
+      doc.SaveDocument(copy, TzkPDFDocument::naKeep);
+      EXPECT_LT(fs::file_size(copy), 16u << 10);
+      const TCommandRun copyCheck = RunCommand("qpdf --check --password=u " + Quote(copy));
+      EXPECT_EQ(copyCheck.status, 0) << copyCheck.out;
+      const TCommandRun text = RunCommand("pdftotext -upw u " + Quote(copy) + " -", TStderr::Discard);
+      EXPECT_NE(text.out.find("page one near"), std::string::npos) << text.out;
+      EXPECT_NE(text.out.find("page two far"), std::string::npos) << text.out;
+    }
+
+    fs::remove(dir_.Dir() + "copy.pdf");
+    // The lock job end to end (once: it reads either kind the same way).
+    if (!xrefStream) {
+      fs::remove(big);
+      continue;
+    }
+    const std::string out = dir_.Dir() + "locked";
+    fs::create_directories(out);
+    fs::create_directories(dir_.Dir() + "home");
+    const TCommandRun lock = RunCommand("SARVANE_HOME=" + Quote(dir_.Dir() + "home") + " " + Quote(CliPath()) +
+                                        " lock --owner o --out " + Quote(out) + " " + Quote(big));
+    EXPECT_EQ(lock.status, 0) << lock.out;
+    const std::string locked = out + "/" + fs::path(big).filename().string();
+    const TCommandRun lockedText = RunCommand("pdftotext -opw o " + Quote(locked) + " -", TStderr::Discard);
+    EXPECT_NE(lockedText.out.find("page two far"), std::string::npos) << lockedText.out;
+    fs::remove(big);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,56 @@ TEST_F(LockInterop, EncryptedInputsSelectedOneAfterTheOtherBothLoad) {
   EXPECT_TRUE(job.LoadInputFile(Input("enc128.pdf")));
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(host.statuses.back(), "enc128.pdf" + std::string(kSReadDone));
+}
+
+// RC4 keys are made from the passwords and the first file identifier. Two
+// different documents alike in their information (the same creation date,
+// here none) and two locks of one document, all with the same passwords,
+// must get four different identifiers and keys: with a shared key the XOR
+// of two copies' ciphertexts is the XOR of their texts. Each copy still
+// decrypts, with qpdf, to its input's text.
+TEST_F(LockInterop, EveryCopyHasAKeyOfItsOwn) {
+  const std::string cli = CliPath();
+  TTempHome home;
+  const std::string reversed = home.Dir() + "reversed.pdf";
+  const TCommandRun made = RunCommand("qpdf " + Quote(Input("v13.pdf")) + " --pages " + Quote(Input("v13.pdf")) +
+                                      " 3-1 -- " + Quote(reversed));
+  ASSERT_EQ(made.status, 0) << made.out;
+  for (const char* level : {"40", "128"}) {
+    SCOPED_TRACE(level);
+    std::vector<std::string> copies, inputs;
+    for (const char* folder : {"first", "second"}) {
+      const std::string out = home.Dir() + level + "-" + folder;
+      fs::create_directories(out);
+      const TCommandRun run = RunCommand(Quote(cli) + " lock --level " + level + " --owner o --user u --out " +
+                                         Quote(out) + " " + Quote(Input("v13.pdf")) + " " + Quote(reversed));
+      ASSERT_EQ(run.status, 0) << run.out;
+      copies.push_back(out + "/v13.pdf");
+      copies.push_back(out + "/reversed.pdf");
+      inputs.push_back(Input("v13.pdf"));
+      inputs.push_back(reversed);
+    }
+    std::set<std::string> identifiers, keys;
+    for (size_t i = 0; i < copies.size(); ++i) {
+      std::smatch m;
+      const std::string bytes = ReadFileBytes(copies[i]);
+      ASSERT_TRUE(std::regex_search(bytes, m, std::regex("/ID \\[ <([0-9A-F]{32})> <[0-9A-F]{32}> \\]")));
+      identifiers.insert(m[1]);
+      const TCommandRun shown =
+          RunCommand("qpdf --show-encryption --show-encryption-key --password=u " + Quote(copies[i]));
+      EXPECT_EQ(shown.status, 0) << shown.out;
+      keys.insert(Field(shown.out, "Encryption key"));
+      const std::string plain = copies[i] + ".plain";
+      const TCommandRun decrypted =
+          RunCommand("qpdf --decrypt --password=u " + Quote(copies[i]) + " " + Quote(plain));
+      EXPECT_EQ(decrypted.status, 0) << decrypted.out;
+      EXPECT_EQ(RunCommand("pdftotext " + Quote(plain) + " -", TStderr::Discard).out,
+                RunCommand("pdftotext " + Quote(inputs[i]) + " -", TStderr::Discard).out)
+          << copies[i];
+    }
+    EXPECT_EQ(identifiers.size(), copies.size());
+    EXPECT_EQ(keys.size(), copies.size());
+  }
 }
 
 TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {

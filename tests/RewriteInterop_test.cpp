@@ -49,19 +49,24 @@ std::string Stream(const std::string& entries, const std::string& data) {
 }
 
 // Three pages of distinct text. Objects 1 catalog, 2 pages, 3 font, 4 info,
-// 10+2k page k, 11+2k its contents.
-std::map<int, std::string> ThreePages() {
+// 10+2k page k, 11+2k its contents; or, pages first, 10+k page k and 13+k
+// its contents (as some producers lay a file out: cut after an object, it
+// still has every page).
+std::map<int, std::string> ThreePages(bool pagesFirst = false) {
+  auto page = [pagesFirst](int k) { return pagesFirst ? 10 + k : 10 + 2 * k; };
+  auto contents = [pagesFirst](int k) { return pagesFirst ? 13 + k : 11 + 2 * k; };
   std::map<int, std::string> o;
   o[1] = "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>";
-  o[2] = "<< /Type /Pages /Kids [ 10 0 R 12 0 R 14 0 R ] /Count 3 /MediaBox [ 0 0 595 842 ] >>";
+  o[2] = "<< /Type /Pages /Kids [ " + std::to_string(page(0)) + " 0 R " + std::to_string(page(1)) + " 0 R " +
+         std::to_string(page(2)) + " 0 R ] /Count 3 /MediaBox [ 0 0 595 842 ] >>";
   o[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   o[4] = "<< /Producer (interop corpus) /Title (Rewrite \\(test\\)) >>";
   const char* words[] = {"alpha apple", "bravo banana", "charlie cherry"};
   for (int k = 0; k < 3; ++k) {
-    o[10 + 2 * k] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(11 + 2 * k) +
-                    " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
-    o[11 + 2 * k] = Stream("", "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(k + 1) + " " + words[k] +
-                                   ") Tj 0 -30 Td (second line \\(with parens\\)) Tj ET");
+    o[page(k)] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(contents(k)) +
+                 " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
+    o[contents(k)] = Stream("", "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(k + 1) + " " + words[k] +
+                                    ") Tj 0 -30 Td (second line \\(with parens\\)) Tj ET");
   }
   return o;
 }
@@ -170,6 +175,11 @@ class RewriteInterop : public ::testing::Test {
 
   static TCommandRun Rewrite(const std::string& args, const std::string& in, const std::string& out) {
     return RunCommand(Quote(*cli_) + " rewrite " + args + " " + Quote(*dir_ + in) + " " + Quote(*dir_ + out));
+  }
+  // sarvane-cli lock, with an application home of its own in the folder.
+  static TCommandRun Lock(const std::string& args) {
+    fs::create_directories(*dir_ + "home");
+    return RunCommand("SARVANE_HOME=" + Quote(*dir_ + "home") + " " + Quote(*cli_) + " lock " + args);
   }
   // poppler takes an owner password with -opw, a user password with -upw.
   static std::string Text(const std::string& file, const std::string& password, bool owner = false) {
@@ -300,25 +310,28 @@ TEST_F(RewriteInterop, FormFieldsSurvive) {
 
 // The structure rules other readers rely on, on a real round trip: the
 // catalog entries loading kept are carried through, and an unencrypted copy
-// keeps the input's file identifier.
+// keeps the first element of the input's file identifier (the second is the
+// copy's own).
 TEST_F(RewriteInterop, CatalogEntriesAndIdentifierSurvive) {
   ASSERT_EQ(Rewrite("", "plain.pdf", "kept.pdf").status, 0);
   const std::string pdf = ReadFile(*dir_ + "kept.pdf");
   EXPECT_NE(pdf.find("/Lang (en-GB)"), std::string::npos);
-  EXPECT_NE(pdf.find("/ID [ <00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF> ]\r\n"),
-            std::string::npos);
+  EXPECT_TRUE(std::regex_search(pdf, std::regex("/ID \\[ <00112233445566778899AABBCCDDEEFF> <[0-9A-F]{32}> \\]\r\n")));
+  EXPECT_EQ(pdf.find("<00112233445566778899AABBCCDDEEFF> ]"), std::string::npos);
   const TCommandRun json = RunCommand("qpdf --json --json-key=pages " + Quote(*dir_ + "kept.pdf"));
   EXPECT_EQ(json.status, 0) << json.out;
 
-  // Encrypted: the identifier is two equal 32-digit hexadecimal strings and
-  // /Encrypt names the last object.
+  // Encrypted: a new file, whose identifier is two new 32-digit hexadecimal
+  // strings (the RC4 key is made from the first), and /Encrypt names the
+  // last object.
   ASSERT_EQ(Rewrite("--encrypt 128 --owner o --user u", "named.pdf", "locked.pdf").status, 0);
   const std::string locked = ReadFile(*dir_ + "locked.pdf");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(locked, m, std::regex("/Size ([0-9]+)\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n"
                                                        "/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]\r\n"
                                                        "/Encrypt ([0-9]+) 0 R\r\n>>")));
-  EXPECT_EQ(m[2], m[3]);
+  EXPECT_NE(m[2], m[3]);
+  EXPECT_NE(m[2], "00112233445566778899AABBCCDDEEFF");
   EXPECT_EQ(std::stoi(m[4]) + 1, std::stoi(m[1]));
 }
 
@@ -370,6 +383,88 @@ TEST_F(RewriteInterop, CommandLineErrors) {
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.name << "\n" << run.out;
     EXPECT_FALSE(fs::exists(*dir_ + out)) << c.name;
+  }
+}
+
+// Files are read and written under exactly the names given: a PDF named
+// without an extension is locked and rewritten as itself (not "report.pdf"
+// beside it), and a copy asked for as "copy.txt" is not "copy.txt.pdf".
+TEST_F(RewriteInterop, NamesAreTakenExactly) {
+  fs::create_directories(*dir_ + "names/out");
+  const std::string names = *dir_ + "names/";
+  fs::copy_file(*dir_ + "plain.pdf", names + "report");
+  // A different document under the name with the extension: never read.
+  fs::copy_file(*dir_ + "named.pdf", names + "report.pdf");
+  const std::string reportText = Text("names/report", "");
+
+  const TCommandRun rewrite = Rewrite("", "names/report", "names/copy.txt");
+  ASSERT_EQ(rewrite.status, 0) << rewrite.out;
+  EXPECT_TRUE(fs::exists(names + "copy.txt"));
+  EXPECT_FALSE(fs::exists(names + "copy.txt.pdf"));
+  EXPECT_EQ(Text("names/copy.txt", ""), reportText);
+
+  const TCommandRun lock = Lock("--owner o --out " + Quote(names + "out") + " " + Quote(names + "report"));
+  ASSERT_EQ(lock.status, 0) << lock.out;
+  EXPECT_EQ(Text("names/out/report", "o", true), reportText);
+  EXPECT_FALSE(fs::exists(names + "out/report.pdf"));
+
+  // A missing name is missing, whatever lies beside it with ".pdf".
+  fs::remove(names + "report");
+  const TCommandRun missing = Rewrite("", "names/report", "names/none.pdf");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find(names + "report File Not Found"), std::string::npos) << missing.out;
+  EXPECT_FALSE(fs::exists(names + "none.pdf"));
+}
+
+// A file cut short after an object (or locked while its producer is still
+// writing it) has its pages but not what they show: the lock and the rewrite
+// refuse it, naming the first object missing, and write nothing. A repair
+// that lost nothing goes on, and says so on standard error.
+TEST_F(RewriteInterop, CutFilesAreRefusedAndLosslessRepairsWarn) {
+  const std::string whole = MakePdf(ThreePages(true), "/Root 1 0 R /Info 4 0 R");
+  auto cutAfter = [&whole](int n) {  // just after object n's "endobj"
+    const size_t at = whole.find("endobj\n", whole.find("\n" + std::to_string(n) + " 0 obj\n")) + 7;
+    return whole.substr(0, at);
+  };
+  fs::create_directories(*dir_ + "cut/out");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int missing;  // 0: a lossless repair
+  };
+  const Case cases[] = {
+      {"cut after the first page's contents", cutAfter(13), 14},
+      {"cut after the pages", cutAfter(12), 13},
+      {"cross-reference table lost", cutAfter(15), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = "cut/in-" + std::to_string(&c - cases) + ".pdf";
+    std::ofstream(*dir_ + in, std::ios::binary) << c.bytes;
+    const std::string copy = "cut/copy-" + std::to_string(&c - cases) + ".pdf";
+    const TCommandRun rewrite = Rewrite("", in, copy);
+    const TCommandRun lock = Lock("--owner o --out " + Quote(*dir_ + "cut/out") + " " + Quote(*dir_ + in));
+    const std::string locked = *dir_ + "cut/out/in-" + std::to_string(&c - cases) + ".pdf";
+    if (c.missing > 0) {
+      const std::string message = "File is incomplete (object " + std::to_string(c.missing) + ",";
+      EXPECT_EQ(rewrite.status, 1) << rewrite.out;
+      EXPECT_NE(rewrite.out.find(message), std::string::npos) << rewrite.out;
+      EXPECT_FALSE(fs::exists(*dir_ + copy));
+      EXPECT_EQ(lock.status, 1) << lock.out;
+      EXPECT_NE(lock.out.find(message), std::string::npos) << lock.out;
+      EXPECT_FALSE(fs::exists(locked));
+    } else {
+      const std::string warning = "warning: The file was damaged and has been repaired";
+      EXPECT_EQ(rewrite.status, 0) << rewrite.out;
+      EXPECT_NE(rewrite.out.find(warning), std::string::npos) << rewrite.out;
+      EXPECT_EQ(lock.status, 0) << lock.out;
+      EXPECT_NE(lock.out.find("sarvane-cli lock: " + warning), std::string::npos) << lock.out;
+      ExpectQpdfCheck(copy, "", c.name);
+      const std::string text = Text(copy, "");
+      for (const char* w : {"alpha apple", "bravo banana", "charlie cherry"})
+        EXPECT_NE(text.find(w), std::string::npos) << w;
+      EXPECT_EQ(Text(locked.substr(dir_->size()), "o", true), text);
+    }
   }
 }
 

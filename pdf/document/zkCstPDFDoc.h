@@ -157,7 +157,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool ObjectStreamsPending() const { return objectStreamsPending_; }
 
   // Byte offset of object n, or 0 when the file has it at no offset.
-  int32_t ObjectOffset(int32_t objectNumber) const;
+  int64_t ObjectOffset(int32_t objectNumber) const;
   // The indirect object whose header is at position, stream data included;
   // nullptr for position 0 or a position outside the file. With an expected
   // number (and generation, when not negative) a header for another object
@@ -209,16 +209,17 @@ class TzkCustomPDFDocument : public TzkComponent {
   TzkInformationHandler InformationHandler;
 
   // ------------------------------------------------ writing (zkPDFDocWrite)
-  // Writes the whole document anew into fileName (".pdf" appended unless
-  // the extension already is one). mode 0 sets the form's /NeedAppearances
-  // to true, 1 to false, anything else leaves it. The file is written under
-  // a temporary name beside it and renamed into place once complete, so a
-  // failed save never leaves a truncated file where a good one stood.
+  // Writes the whole document anew into fileName, exactly that name. mode 0
+  // sets the form's /NeedAppearances to true, 1 to false, anything else
+  // leaves it. The file is written under a temporary name beside it and
+  // renamed into place once complete, so a failed save never leaves a
+  // truncated file where a good one stood. A repaired document that refers
+  // to objects its file does not hold raises EIncompleteFileError.
   void SaveDocument(const std::string& fileName, int mode);
   // The save modes by name.
   enum TzkNeedAppearancesMode : int { naForceTrue = 0, naForceFalse = 1, naKeep = 2 };
   // Writes the whole document anew into out, as SaveDocument writes a file.
-  void SaveDocumentTo(sarvane::pdf::TzkStream& out) { WriteDocument(out); }
+  void SaveDocumentTo(sarvane::pdf::TzkStream& out) { WriteDocument(out, {}); }
   // Compresses every stream on save: kind 0 Flate, 1 RunLength; level is the
   // Flate level index 0..3.
   void SetCompression(uint8_t kind, uint8_t level);
@@ -234,6 +235,11 @@ class TzkCustomPDFDocument : public TzkComponent {
   sarvane::pdf::TzkPDFEncryption* EncryptionHandler() const { return encryptionHandler_.get(); }
   // Creates the handler from the encryption settings as they stand, once.
   sarvane::pdf::TzkPDFEncryption& NeedEncryptionHandler();
+  // The first /ID element of this document's encrypted copies (their RC4
+  // key is made from it) and of copies of an input that had none: 16 bytes
+  // made on first need, unique to the document as loaded (or made), kept
+  // until it is loaded again or closed.
+  const std::string& FileIdentifier();
   // For the information record: encrypts a finished text with the key of
   // object 2 when the output is to be encrypted; false otherwise.
   bool EncryptInfoText(std::string& bytes);
@@ -255,8 +261,8 @@ class TzkCustomPDFDocument : public TzkComponent {
   TzkOnCalcVariablesEvent OnCalcVariables;
   TzkOnRenameFieldEvent OnRenameField;
 
-  // Opens and reads a PDF file (".pdf" is appended to a name without an
-  // extension); the result is IsLoaded. A refused password gives false.
+  // Opens and reads the PDF file of exactly that name; the result is
+  // IsLoaded. A refused password gives false.
   bool LoadDocument(const std::string& fileName);
   // The same for a file already in memory.
   bool LoadDocumentData(std::shared_ptr<const std::string> data);
@@ -408,7 +414,8 @@ class TzkCustomPDFDocument : public TzkComponent {
 
   // Writing (zkPDFDocWrite).
   struct SaveState;
-  void WriteDocument(sarvane::pdf::TzkStream& out);
+  // path: of the file written, for its identifier; empty for a stream.
+  void WriteDocument(sarvane::pdf::TzkStream& out, const std::string& path);
   void WriteObject(SaveState& state, const TzkPDFObject& value, int32_t number, bool lengthRepaired);
   void WriteCatalog(SaveState& state);
   void WritePageTree(SaveState& state);
@@ -422,6 +429,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool asciiEncode_ = false;
   uint8_t asciiKind_ = 0;
   std::unique_ptr<sarvane::pdf::TzkPDFEncryption> encryptionHandler_;
+  std::string fileIdentifier_;
   std::unique_ptr<TzkPDFObjectStore> saveStore_;
 
   // Reading state.

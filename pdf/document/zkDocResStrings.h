@@ -22,6 +22,9 @@ constexpr std::string_view kNestingTooDeep = "Objects nested deeper than %d leve
 constexpr std::string_view kExpansionTooLarge =
     "Objects share each other too often: expanding object %d passed %d copied objects";
 constexpr std::string_view kStreamDataMissing = "File is corrupted (the data of stream object %d cannot be found)";
+constexpr std::string_view kFileIncomplete =
+    "File is incomplete (object %d, which the document refers to, is not in the file: the file was cut short "
+    "or is still being written)";
 
 // Status messages.
 constexpr std::string_view kReadingXRefTable = "Reading Cross-Reference Table";

@@ -73,7 +73,7 @@ size_t TzkCustomPDFDocument::StreamSearches::EndStream(std::string_view data, si
 
 // ------------------------------------------------------- locating, reading
 
-int32_t TzkCustomPDFDocument::ObjectOffset(int32_t objectNumber) const {
+int64_t TzkCustomPDFDocument::ObjectOffset(int32_t objectNumber) const {
   return xref_.ObjectOffset(objectNumber);
 }
 
@@ -185,7 +185,7 @@ std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadObjectFromFile(i
                                                                                int32_t generation,
                                                                                bool* lengthRepaired) {
   if (lengthRepaired) *lengthRepaired = false;
-  const int32_t offset = ObjectOffset(objectNumber);
+  const int64_t offset = ObjectOffset(objectNumber);
   if (offset <= 0) return nullptr;
   return ReadIndirectObjectAt(offset, objectNumber, generation, lengthRepaired);
 }

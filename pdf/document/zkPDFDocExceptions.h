@@ -1,6 +1,7 @@
 #pragma once
 // The document layer's exception family. Its EUnexpectedObjectError is a
 // class of its own, distinct from the object layer's.
+#include <cstdint>
 #include <string>
 
 #include "pdf/document/zkDocResStrings.h"
@@ -30,6 +31,18 @@ class EPDFFileCorruptedError : public EPDFException {
  public:
   EPDFFileCorruptedError() : EPDFException(std::string(res::kFileCorrupted)) {}
   using EPDFException::EPDFException;
+};
+
+// A repaired file refers to an object it does not hold: it was cut short,
+// and a copy would lose what that object held.
+class EIncompleteFileError : public EPDFFileCorruptedError {
+ public:
+  explicit EIncompleteFileError(int32_t objectNumber)
+      : EPDFFileCorruptedError(Format(res::kFileIncomplete, objectNumber)), objectNumber_(objectNumber) {}
+  int32_t ObjectNumber() const { return objectNumber_; }
+
+ private:
+  int32_t objectNumber_;
 };
 
 class EUnexpectedObjectError : public EPDFException {

@@ -110,12 +110,14 @@ bool TzkCustomPDFDocument::LoadDocument(const std::string& fileName) {
   // A failed earlier attempt leaves objects under this document number in
   // the store: they must not be mistaken for objects of the next file.
   if (isLoaded_ || openAttempted_) CloseDocument();
-  const std::string work = ExtractFileExt(fileName).empty() ? fileName + ".pdf" : fileName;
-  workFileName_ = work;
-  if (!FileExists(work)) throw EFileNotFound(work);
-  if (filename_.empty()) filename_ = work;
+  workFileName_ = fileName;
+  // A folder is there but cannot be read as a file; saying it is not found
+  // would send the user looking for it.
+  if (DirectoryExists(fileName)) throw Exception(Format(res::kCannotReadFile, fileName, std::strerror(EISDIR)));
+  if (!FileExists(fileName)) throw EFileNotFound(fileName);
+  if (filename_.empty()) filename_ = fileName;
 
-  return LoadDocumentData(ReadWholeFile(work));
+  return LoadDocumentData(ReadWholeFile(fileName));
 }
 
 bool TzkCustomPDFDocument::LoadDocumentData(std::shared_ptr<const std::string> data) {
@@ -327,7 +329,11 @@ void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
 
   TzkFetched fetched = FetchObject(nodeRef, true);
   TzkPDFIndirectObject* node = fetched.Object;
-  if (!node) throw EPDFFileCorruptedError(Format(res::kPageNodeMissing, number));
+  if (!node) {
+    // A repaired file without one of its pages was cut short.
+    if (repaired_) throw EIncompleteFileError(number);
+    throw EPDFFileCorruptedError(Format(res::kPageNodeMissing, number));
+  }
 
   auto* dict = node->Value()->As<TzkPDFDictObject>();
   if (!dict) throw EUnexpectedObjectError(Format(res::kPageNodeNotDictionary, number));

@@ -146,17 +146,39 @@ TEST_F(LoadTest, FileNamesAndMissingFiles) {
   const std::string data = SimpleFile([](PdfBuilder& b) { ThreePageTree(b); });
   const std::string path = Write("named.pdf", data);
   TzkPDFDocument doc;
-  const std::string stem = path.substr(0, path.size() - 4);
-  ASSERT_TRUE(doc.LoadDocument(stem));
+  // A PDF named without an extension opens under that name; a name without
+  // one never stands for another file.
+  const std::string bare = Write("report", SimpleFile([](PdfBuilder& b) {
+    b.AddObject(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
+    b.AddObject(3, "<< /Type /Page /Parent 2 0 R >>");
+  }));
+  ASSERT_TRUE(doc.LoadDocument(bare));
+  EXPECT_EQ(doc.PageCount(), 1);
+  EXPECT_EQ(doc.WorkFileName(), bare);
+  ASSERT_TRUE(doc.LoadDocument(path));
   EXPECT_EQ(doc.WorkFileName(), path);
-  EXPECT_EQ(doc.Filename(), path);
+  EXPECT_EQ(doc.Filename(), bare);
 
+  struct Refused {
+    std::string name;
+    std::string message;
+  };
   const std::string missing = (dir_ / "missing.pdf").string();
-  try {
-    doc.LoadDocument(missing);
-    FAIL() << "no exception";
-  } catch (const EFileNotFound& e) {
-    EXPECT_EQ(std::string(e.what()), missing + " File Not Found");
+  const std::string stem = path.substr(0, path.size() - 4);
+  fs::create_directory(dir_ / "folder");
+  const std::string folder = (dir_ / "folder").string();
+  const Refused refused[] = {
+      {missing, missing + " File Not Found"},
+      {stem, stem + " File Not Found"},
+      {folder, "Cannot read file \"" + folder + "\". Is a directory"},
+  };
+  for (const Refused& r : refused) {
+    try {
+      doc.LoadDocument(r.name);
+      ADD_FAILURE() << r.name << ": no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), r.message);
+    }
   }
   // The earlier document was closed by the second load.
   EXPECT_FALSE(doc.IsLoaded());

@@ -124,7 +124,7 @@ void TzkCustomPDFDocument::RebuildCrossReference(std::string_view reason) {
     sarvane::pdf::TzkXRefItem item;
     item.ObjectNumber = object.Number;
     item.Generation = object.Generation;
-    item.Offset = static_cast<int32_t>(std::min<int64_t>(object.Offset, INT32_MAX));
+    item.Offset = object.Offset;
     item.Type = 'n';
     xref_.StoreTableEntry(item);
   }

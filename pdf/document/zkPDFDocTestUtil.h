@@ -85,6 +85,17 @@ class PdfBuilder {
   std::map<int32_t, std::pair<int64_t, int32_t>> written_;
 };
 
+// A written file with the second element of its /ID taken out: every save
+// makes that one anew, so two saves of one document differ there only.
+inline std::string WithoutSecondIdentifier(const std::string& pdf) {
+  const size_t id = pdf.rfind("/ID [ <");
+  if (id == std::string::npos) return pdf;
+  const size_t second = pdf.find("> <", id);
+  const size_t end = second == std::string::npos ? second : pdf.find('>', second + 3);
+  if (end == std::string::npos) return pdf;
+  return pdf.substr(0, second + 2) + pdf.substr(end + 1);
+}
+
 // Big-endian field of width bytes.
 inline std::string Field(uint64_t value, int width) {
   std::string out(static_cast<size_t>(width), '\0');

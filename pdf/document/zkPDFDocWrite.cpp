@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
+#include "pdf/crypt/zkAES.h"
+#include "pdf/crypt/zkMD5.h"
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFSerializer.h"
@@ -70,10 +73,20 @@ class TzkReplacingFileStream : public TzkStream {
   TReplacingFile file_;
 };
 
-std::string LowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+// 16 bytes that no other file's identifier shares: MD5 over random bytes
+// of the system's generator, the time, the process and what is known of the
+// file (its name and size), as the format suggests. Random bytes alone make
+// it unique; the rest keeps it so should the generator ever repeat itself.
+// RC4 keys are made from the first identifier, so two files with the same
+// passwords share a key exactly when they share it.
+std::string UniqueFileIdentifier(std::string_view name, int64_t size) {
+  TzkMD5 md5;
+  md5.Update(CryptoRandomBytes(16));
+  const int64_t facts[] = {std::chrono::system_clock::now().time_since_epoch().count(),
+                           std::chrono::steady_clock::now().time_since_epoch().count(), ::getpid(), size};
+  md5.Update(facts, sizeof facts);
+  md5.Update(name);
+  return DigestBytes(md5.Final());
 }
 
 // "%.10d %.5d %s" CR LF: exactly 20 bytes.
@@ -106,6 +119,7 @@ struct TzkCustomPDFDocument::SaveState {
   int32_t Counter = 3;
   std::vector<int64_t> Offsets;
   std::unique_ptr<TzkPDFSerializer> Serializer;
+  std::string Path;  // of the file written, when it is one
 
   int64_t OutputSize() const { return Flushed + static_cast<int64_t>(Buffer.size()); }
   void Flush() {
@@ -126,6 +140,7 @@ void TzkCustomPDFDocument::ResetWriterState() {
   asciiEncode_ = false;
   asciiKind_ = aeASCIIHex;
   encryptionHandler_.reset();
+  fileIdentifier_.clear();
   saveStore_.reset();
 }
 
@@ -141,9 +156,13 @@ void TzkCustomPDFDocument::SetAsciiEncoding(uint8_t kind) {
 }
 
 TzkPDFEncryption& TzkCustomPDFDocument::NeedEncryptionHandler() {
-  if (!encryptionHandler_)
-    encryptionHandler_ = std::make_unique<TzkPDFEncryption>("Output1.pdf", Encryption(), DocumentInfo().CreationDate());
+  if (!encryptionHandler_) encryptionHandler_ = std::make_unique<TzkPDFEncryption>(Encryption(), FileIdentifier());
   return *encryptionHandler_;
+}
+
+const std::string& TzkCustomPDFDocument::FileIdentifier() {
+  if (fileIdentifier_.empty()) fileIdentifier_ = UniqueFileIdentifier(workFileName_, fileSize_);
+  return fileIdentifier_;
 }
 
 bool TzkCustomPDFDocument::EncryptInfoText(std::string& bytes) {
@@ -155,20 +174,17 @@ bool TzkCustomPDFDocument::EncryptInfoText(std::string& bytes) {
 void TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode) {
   if (ShowSetupDialog() && setupDialog_ && setupDialog_->ShowModal() == 2) return;
 
-  std::string outputName = fileName;
-  if (LowerCase(ExtractFileExt(fileName)) != ".pdf") outputName += ".pdf";
-
   UpdateNeedAppearances(mode);
-  StatusMessage(Format(res::kSavingFile, outputName));
+  StatusMessage(Format(res::kSavingFile, fileName));
   {
-    TzkReplacingFileStream file(outputName);
+    TzkReplacingFileStream file(fileName);
     {
       TzkWriteOnlyFilter filter(&file);
-      WriteDocument(filter);
+      WriteDocument(filter, fileName);
     }
     file.Commit();
   }
-  if (OpenAfterSave()) ShellOpen(outputName);
+  if (OpenAfterSave()) ShellOpen(fileName);
   StatusMessage(res::kSaveComplete);
 }
 
@@ -183,8 +199,9 @@ void TzkCustomPDFDocument::UpdateNeedAppearances(int mode) {
   form->SetBoolean("/NeedAppearances", wanted);
 }
 
-void TzkCustomPDFDocument::WriteDocument(TzkStream& out) {
+void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path) {
   SaveState state(out);
+  state.Path = path;
   if (Encryption().Enabled()) NeedEncryptionHandler();
   TzkPDFEncryption* encryption = Encryption().Enabled() ? encryptionHandler_.get() : nullptr;
 
@@ -216,6 +233,13 @@ void TzkCustomPDFDocument::WriteDocument(TzkStream& out) {
   state.Serializer = std::make_unique<TzkPDFSerializer>(store, saveStore_.get(), encryption);
   state.Serializer->SetCompression(compress_, compressionKind_, compressionLevel_);
   state.Serializer->SetAsciiEncoding(asciiEncode_, asciiKind_);
+  // A repaired file that refers to objects it does not hold was cut short
+  // or is still being written: its copy would show empty pages where those
+  // objects were. An intact file may refer to nothing; that reads as null.
+  if (repaired_) {
+    state.Serializer->SetMissingReferenceHandler(
+        [](const TzkPDFIndirectReference& reference) { throw EIncompleteFileError(reference.ObjectNumber()); });
+  }
 
   // Header: the binary comment tells transfer programs the file is binary.
   state.Buffer += "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
@@ -354,7 +378,7 @@ void TzkCustomPDFDocument::WritePageTree(SaveState& state) {
 void TzkCustomPDFDocument::WriteTrailer(SaveState& state) {
   int32_t encryptNumber = 0;
   if (Encryption().Enabled()) {
-    auto dict = NeedEncryptionHandler().CreateEncryptionDictionary(Trailer());
+    auto dict = NeedEncryptionHandler().CreateEncryptionDictionary();
     encryptNumber = ++state.Counter;
     std::string& out = state.Buffer;
     out += "\r\n";
@@ -382,11 +406,25 @@ void TzkCustomPDFDocument::WriteTrailer(SaveState& state) {
   out += "trailer\r\n<<\r\n/Size ";
   AppendInteger(out, size);
   out += "\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n";
-  if (Trailer().Identifier) {
-    out += "/ID ";
-    state.Serializer->AppendValue(out, *Trailer().Identifier, TzkPDFSerializer::kNoEncryption);
-    out += "\r\n";
+  // Every save writes a new file, with a second identifier of its own. The
+  // first names the document: an unencrypted copy keeps the input's, as the
+  // format intends; an encrypted copy is a new file with a new one, since
+  // the RC4 key is made from it and no two copies may share a key.
+  std::string first;
+  const TzkPDFArrayObject* input = Trailer().Identifier.get();
+  const auto* kept = input && input->Count() > 0 ? ObjectAs<TzkPDFStringObject>(input->ItemAt(0)) : nullptr;
+  if (encryptNumber > 0) {
+    first = encryptionHandler_->FileID();
+  } else if (kept && !kept->Bytes().empty()) {
+    first = kept->Bytes();
+  } else {
+    first = FileIdentifier();
   }
+  out += "/ID [ ";
+  TzkPDFSerializer::AppendHex(out, first);
+  out += ' ';
+  TzkPDFSerializer::AppendHex(out, UniqueFileIdentifier(state.Path, xrefOffset));
+  out += " ]\r\n";
   if (encryptNumber > 0) {
     out += "/Encrypt ";
     TzkPDFSerializer::AppendReferenceNumber(out, encryptNumber);

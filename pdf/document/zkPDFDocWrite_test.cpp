@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -145,24 +146,22 @@ TEST(SaveDocument, LayoutOfAnEmptyDocument) {
   EXPECT_EQ(ObjectText(pdf, layout, 1), "1 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n>>\r\nendobj");
   EXPECT_EQ(ObjectText(pdf, layout, 2), "2 0 obj\r\n<<\r\n>>\r\nendobj");
   EXPECT_EQ(ObjectText(pdf, layout, 3), "3 0 obj\r\n<<\r\n/Type /Pages\r\n/Count 0\r\n/Kids [ ]\r\n>>\r\nendobj");
-  EXPECT_EQ(layout.trailer, "trailer\r\n<<\r\n/Size 4\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n" +
-                                std::to_string(pdf.find("xref\r\n0 4")) + "\r\n%%EOF\r\n");
+  EXPECT_TRUE(std::regex_match(layout.trailer,
+                                std::regex("trailer\r\n<<\r\n/Size 4\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n"
+                                           "/ID \\[ <[0-9A-F]{32}> <[0-9A-F]{32}> \\]\r\n>>\r\nstartxref\r\n" +
+                                           std::to_string(pdf.find("xref\r\n0 4")) + "\r\n%%EOF\r\n")))
+      << layout.trailer;
 }
 
-TEST(SaveDocument, OutputNameGetsPdfExtensionUnlessItHasOne) {
-  struct Case {
-    std::string given, written;
-  };
-  const Case cases[] = {
-      {"plain", "plain.pdf"}, {"upper.PDF", "upper.PDF"}, {"mixed.Pdf", "mixed.Pdf"},
-      {"other.txt", "other.txt.pdf"}, {"lower.pdf", "lower.pdf"},
-  };
-  for (const auto& c : cases) {
+// A name is a name: "report" is not "report.pdf", and a copy asked for as
+// "copy.txt" is not written as "copy.txt.pdf".
+TEST(SaveDocument, OutputIsWrittenUnderExactlyTheNameGiven) {
+  for (const std::string name : {"plain", "upper.PDF", "mixed.Pdf", "other.txt", "lower.pdf"}) {
     TempDir dir;
     TzkPDFDocument doc;
     doc.SetShowSetupDialog(false);
-    doc.SaveDocument(dir.File(c.given), 2);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{c.written}) << c.given;
+    doc.SaveDocument(dir.File(name), 2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
   }
 }
 
@@ -375,7 +374,7 @@ TEST(SaveDocument, EncryptedOutputLayout) {
     EXPECT_NE(layout.trailer.find("/Encrypt 5 0 R\r\n"), std::string::npos);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(layout.trailer, m, std::regex("/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]")));
-    EXPECT_EQ(m[1], m[2]);
+    EXPECT_NE(m[1], m[2]);
     EXPECT_EQ(std::string(m[1]), BytesToHex(handler->FileID()));
   }
 }
@@ -429,8 +428,10 @@ TEST(SaveDocument, RewritesALoadedDocument) {
     const std::string stream = ObjectText(pdf, layout, std::stoul(c[1]));
     EXPECT_NE(stream.find(contents[i]), std::string::npos) << stream;
   }
-  // The unencrypted output keeps /ID as read; the kept catalog entries survive.
-  EXPECT_NE(layout.trailer.find("/ID [ <00112233445566778899AABBCCDDEEFF> (lit\\)) ]\r\n"), std::string::npos)
+  // The unencrypted output keeps the first /ID element as read, with a
+  // second of its own; the kept catalog entries survive.
+  EXPECT_TRUE(std::regex_search(layout.trailer,
+                                std::regex("/ID \\[ <00112233445566778899AABBCCDDEEFF> <[0-9A-F]{32}> \\]\r\n")))
       << layout.trailer;
   const std::string catalog = ObjectText(pdf, layout, 1);
   EXPECT_NE(catalog.find("/Lang (en)"), std::string::npos) << catalog;
@@ -455,9 +456,12 @@ TEST(SaveDocument, SavingOverTheLoadedFileWorks) {
   doc.SaveDocument(name, 2);
   const std::string first = ReadFile(name);
   EXPECT_NE(first.find("(three)"), std::string::npos);
-  // Saved twice: the document stayed loaded and gives the same file.
+  // Saved twice: the document stayed loaded and gives the same file, but
+  // for the second /ID element that every save makes anew.
   doc.SaveDocument(name, 2);
-  EXPECT_EQ(ReadFile(name), first);
+  const std::string second = ReadFile(name);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(testutil::WithoutSecondIdentifier(second), testutil::WithoutSecondIdentifier(first));
   TzkPDFDocument again;
   ASSERT_TRUE(again.LoadDocument(name));
   EXPECT_EQ(again.PageCount(), 3);
@@ -589,6 +593,156 @@ TEST(SaveDocument, WriterStateEndsWithTheDocument) {
   ASSERT_NE(doc.EncryptionHandler(), nullptr);
   EXPECT_EQ(doc.EncryptionHandler()->OwnerPassword(), "second");
   EXPECT_NE(second.find("/O <" + BytesToHex(doc.EncryptionHandler()->O()) + ">"), std::string::npos);
+}
+
+// Two documents alike in everything the old identifier was made from (no
+// /ID, the same /CreationDate) and locked with the same passwords: each copy
+// must have a key of its own, or the XOR of two copies' ciphertexts gives the
+// XOR of their texts. A second save of one document renews the second
+// identifier; an unencrypted copy keeps the input's first one.
+TEST(SaveDocument, EveryCopyGetsFileIdentifiersOfItsOwn) {
+  auto identifiers = [](const std::string& pdf) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(pdf, m, std::regex("/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]\r\n")));
+    return std::make_pair(std::string(m[1]), std::string(m[2]));
+  };
+  const std::string input = OnePagePdf("", "");
+  for (auto level : {el40bit, el128bit}) {
+    SCOPED_TRACE(level);
+    TempDir dir;
+    WriteFile(dir.File("in.pdf"), input);
+    std::string keys[2], files[2];
+    for (int i = 0; i < 2; ++i) {
+      TzkPDFDocument doc;
+      doc.SetShowSetupDialog(false);
+      ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
+      doc.DocumentInfo().SetCreationDate("D:20240101000000");
+      doc.Encryption().SetEnabled(true);
+      doc.Encryption().SetLevel(level);
+      doc.Encryption().SetOwnerPassword("owner");
+      doc.Encryption().SetUserPassword("user");
+      files[i] = dir.File("copy" + std::to_string(i) + ".pdf");
+      doc.SaveDocument(files[i], 2);
+      ASSERT_NE(doc.EncryptionHandler(), nullptr);
+      keys[i] = doc.EncryptionHandler()->Key();
+      const auto [first, second] = identifiers(ReadFile(files[i]));
+      EXPECT_EQ(first, BytesToHex(doc.EncryptionHandler()->FileID()));
+      EXPECT_NE(first, second);
+      // Saved again: the same document and key, a new second identifier.
+      doc.SaveDocument(dir.File("again.pdf"), 2);
+      const auto [againFirst, againSecond] = identifiers(ReadFile(dir.File("again.pdf")));
+      EXPECT_EQ(againFirst, first);
+      EXPECT_NE(againSecond, second);
+    }
+    EXPECT_NE(identifiers(ReadFile(files[0])).first, identifiers(ReadFile(files[1])).first);
+    EXPECT_NE(keys[0], keys[1]);
+  }
+
+  // Unencrypted: the input's first identifier names the document still.
+  TempDir dir;
+  WriteFile(dir.File("in.pdf"), ThreePagePdf());
+  TzkPDFDocument doc;
+  doc.SetShowSetupDialog(false);
+  ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
+  doc.SaveDocument(dir.File("a.pdf"), 2);
+  doc.SaveDocument(dir.File("b.pdf"), 2);
+  const auto a = identifiers(ReadFile(dir.File("a.pdf")));
+  const auto b = identifiers(ReadFile(dir.File("b.pdf")));
+  EXPECT_EQ(a.first, "00112233445566778899AABBCCDDEEFF");
+  EXPECT_EQ(b.first, a.first);
+  EXPECT_NE(a.second, b.second);
+}
+
+// Three pages whose page objects come first and whose contents, font and
+// image follow, as many producers lay a file out: a file cut after an object
+// still has every page, and only the objects they refer to are missing.
+std::string PagesFirstPdf() {
+  PdfBuilder b;
+  b.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.AddObject(2, "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 /MediaBox [ 0 0 200 200 ] >>");
+  const std::string font = " /Resources << /Font << /F1 6 0 R >> >>";
+  b.AddObject(3, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R" + font + " >>");
+  b.AddObject(4, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R" + font + " >>");
+  b.AddObject(5, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R"
+                 " /Resources << /Font << /F1 6 0 R >> /XObject << /Im1 10 0 R >> >> >>");
+  b.AddObject(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.AddStream(7, "", "BT /F1 12 Tf 10 100 Td (one) Tj ET");
+  b.AddStream(8, "", "BT /F1 12 Tf 10 100 Td (two) Tj ET");
+  b.AddStream(9, "", "BT /F1 12 Tf 10 100 Td (three) Tj ET q 20 0 0 20 10 10 cm /Im1 Do Q");
+  b.AddStream(10, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+              std::string("\x00\xFF\xFF\x00", 4));
+  b.FinishTable("/Size 11 /Root 1 0 R");
+  return b.Data();
+}
+
+// A repaired file whose pages refer to objects it does not hold was cut
+// short: its copy would have empty pages where they were, so it is not
+// written, and the message names the first object missing (a page missing
+// is found while loading). A repair that lost nothing is written, with its
+// warning. (An intact file may refer to nothing:
+// ReferenceToNothingReadsTheSameInTheCopy.)
+TEST(SaveDocument, RepairedFileMissingReferencedObjectsIsNotWritten) {
+  const std::string whole = PagesFirstPdf();
+  auto cutAfter = [&whole](int objects) {  // the first `objects` objects, each with its "endobj"
+    size_t at = 0;
+    for (int i = 0; i < objects; ++i) at = whole.find("endobj\n", at) + 7;
+    return whole.substr(0, at);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t missing;  // the object named; 0: written, -1: refused otherwise
+  };
+  const Case cases[] = {
+      {"cut before the last page", cutAfter(4), 5},
+      {"cut after the first page's contents", cutAfter(7), 8},
+      {"cut after the font", cutAfter(6), 7},
+      {"cut before the image", cutAfter(9), 10},
+      {"cut inside a content stream", whole.substr(0, whole.find("(two)")), -1},
+      {"cross-reference table lost", cutAfter(10), 0},
+      {"a reference to nothing in a repaired file",
+       [&] {
+         std::string bytes = cutAfter(10);
+         const size_t page = bytes.find("/Contents 9 0 R");
+         return bytes.replace(page, 15, "/Contents 29 0 R");
+       }(),
+       29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("in.pdf"), c.bytes);
+    TzkPDFDocument doc;
+    doc.SetShowSetupDialog(false);
+    std::vector<std::string> warnings;
+    doc.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+    int32_t outcome = 0;
+    try {
+      ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
+      EXPECT_TRUE(doc.IsRepaired());
+      EXPECT_EQ(doc.PageCount(), 3);
+      EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("The file was damaged and has been repaired") != std::string::npos;
+      }));
+      doc.SaveDocument(dir.File("out.pdf"), 2);
+    } catch (const EIncompleteFileError& e) {
+      outcome = e.ObjectNumber();
+      EXPECT_EQ(std::string(e.what()),
+                "File is incomplete (object " + std::to_string(outcome) +
+                    ", which the document refers to, is not in the file: the file was cut short or is still "
+                    "being written)");
+    } catch (const EPDFFileCorruptedError&) {
+      outcome = -1;
+    }
+    EXPECT_EQ(outcome, c.missing);
+    if (outcome == 0) {
+      const std::string pdf = ReadFile(dir.File("out.pdf"));
+      for (const char* text : {"(one)", "(two)", "(three)", "/Helvetica", "/Image"})
+        EXPECT_NE(pdf.find(text), std::string::npos) << text;
+    }
+    // A refused copy leaves nothing behind.
+    EXPECT_EQ(dir.Entries().size(), c.missing == 0 ? 2u : 1u);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ constexpr int32_t kMaxObjectNumber = 8388607;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+int32_t Clamped32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
 // The value of an integer object of either width, or nothing.
 bool IntegerValue(const TzkPDFObject* object, int64_t& value) {
   const std::optional<int64_t> integer = sarvane::pdf::IntegerOf(object);
@@ -287,7 +292,7 @@ void TzkCustomPDFDocument::StoreTableSection(int64_t offset) {
       const std::string_view entry = r.ReadText(18);
       if (entry.size() < 18) throw ECrossReferenceError(Format(res::kXRefEntriesBeyondData, count));
       sarvane::pdf::TzkXRefItem item;
-      item.Offset = StrToInt(entry.substr(0, 10));
+      item.Offset = StrToInt64(entry.substr(0, 10));
       std::string_view generation = entry.substr(10, 6);
       while (!generation.empty() && generation.front() == ' ') generation.remove_prefix(1);
       item.Generation = StrToInt(generation);
@@ -366,7 +371,7 @@ void TzkCustomPDFDocument::StoreStreamSection(int64_t offset) {
     if (width == 0) return absent;
     uint64_t v = 0;
     for (int64_t i = 0; i < width; ++i) v = (v << 8) | bytes[pos++];
-    return v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+    return v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
                                                                           : static_cast<int64_t>(v);
   };
   for (const auto& [first, count] : subsections) {
@@ -379,8 +384,9 @@ void TzkCustomPDFDocument::StoreStreamSection(int64_t offset) {
       const int64_t type = field(widths[0], 1);
       const int64_t field2 = field(widths[1], 0);
       const int64_t field3 = field(widths[2], 0);
-      xref_.StoreStreamEntry(static_cast<int32_t>(first + i), static_cast<int32_t>(type),
-                             static_cast<int32_t>(field2), static_cast<int32_t>(field3));
+      // Type and the third field are small numbers; past int32 they mean
+      // nothing a reader could use, and so they read as the largest one.
+      xref_.StoreStreamEntry(static_cast<int32_t>(first + i), Clamped32(type), field2, Clamped32(field3));
     }
   }
 }
@@ -408,7 +414,8 @@ void TzkCustomPDFDocument::UnpackObjectStreams() {
   for (const int32_t n : xref_.StreamEntryNumbers()) {
     const sarvane::pdf::TzkXRefStmItem* entry = xref_.StreamEntry(n);
     if (!entry || entry->Type != 2) continue;
-    const int32_t streamNumber = entry->Field2;
+    // No object number comes near int32's limit; a larger one is no stream.
+    const int32_t streamNumber = Clamped32(entry->Field2);
     if (!unpacked.insert(streamNumber).second) continue;
     UnpackObjectStream(streamNumber, toWalk);
   }
@@ -416,7 +423,7 @@ void TzkCustomPDFDocument::UnpackObjectStreams() {
 }
 
 void TzkCustomPDFDocument::UnpackObjectStream(int32_t streamNumber, std::vector<TzkPDFIndirectObject*>& toWalk) {
-  const int32_t offset = ObjectOffset(streamNumber);
+  const int64_t offset = ObjectOffset(streamNumber);
   if (streamNumber <= 0 || offset <= 0) {
     Warning(Format(res::kObjectStreamSkipped, streamNumber, "not in the file"));
     return;

@@ -181,8 +181,8 @@ TEST_F(Outlines, ItemsKeepTheirValuesThroughSaves) {
   EXPECT_EQ(items(doc_), before);
   doc_.SaveDocument(Path("second.pdf"), 2);
   std::ifstream first(Path("first.pdf"), std::ios::binary), second(Path("second.pdf"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}),
-            std::string(std::istreambuf_iterator<char>(second), {}));
+  EXPECT_EQ(testutil::WithoutSecondIdentifier(std::string(std::istreambuf_iterator<char>(first), {})),
+            testutil::WithoutSecondIdentifier(std::string(std::istreambuf_iterator<char>(second), {})));
 
   std::map<int, std::string> objects = kOutline;
   objects[3] = "<< /Type /Page /Parent 2 0 R /Contents 50 0 R >>";

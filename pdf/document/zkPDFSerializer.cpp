@@ -275,10 +275,12 @@ void TzkPDFSerializer::AppendString(std::string& out, const TzkPDFStringObject& 
 
 void TzkPDFSerializer::AppendReference(std::string& out, const TzkPDFIndirectReference& value) const {
   const int32_t number = OutputNumberOf(value);
-  if (number > 0)
+  if (number > 0) {
     AppendReferenceNumber(out, number);
-  else
-    out += "null";
+    return;
+  }
+  if (onMissing_ && !store_.Find(&value) && !(saveStore_ && saveStore_->Find(&value))) onMissing_(value);
+  out += "null";
 }
 
 void TzkPDFSerializer::AppendDictionary(std::string& out, const TzkPDFDictObject& dict, int32_t context,

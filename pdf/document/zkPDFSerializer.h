@@ -5,6 +5,7 @@
 // stream data are encrypted with the key of the object that contains them,
 // and stream dictionaries are made to describe the bytes actually written.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,12 @@ class TzkPDFSerializer {
 
   // The output number of the referenced object, or 0 when it is not written.
   int32_t OutputNumberOf(const sarvane::pdf::TzkPDFIndirectReference& reference) const;
+
+  // Called for a reference about to be written as null because neither
+  // store holds its object (not for an object held but not written). It may
+  // raise, to refuse writing the value.
+  using MissingReferenceHandler = std::function<void(const sarvane::pdf::TzkPDFIndirectReference& reference)>;
+  void SetMissingReferenceHandler(MissingReferenceHandler handler) { onMissing_ = std::move(handler); }
 
   // Appends the text of value. context is the output number of the object
   // that contains it (kNoEncryption for none).
@@ -95,6 +102,7 @@ class TzkPDFSerializer {
   bool ascii_ = false;
   uint8_t asciiKind_ = aeASCIIHex;
   mutable std::string scratch_;
+  MissingReferenceHandler onMissing_;
 };
 
 }  // namespace sarvane::pdf::doc

@@ -506,8 +506,8 @@ int64_t TzkPDFStreamReader::FindStartXRef() const {
       while (d < data_.size() && !(data_[d] >= '0' && data_[d] <= '9')) ++d;
       size_t e = d;
       while (e < data_.size() && data_[e] >= '0' && data_[e] <= '9') ++e;
-      int32_t offset = 0;
-      if (!TryStrToInt(data_.substr(d, e - d), offset)) throw EOffsetError();
+      int64_t offset = 0;
+      if (!TryStrToInt64(data_.substr(d, e - d), offset)) throw EOffsetError();
       return offset;
     }
     if (at == 0) throw Exception(std::string(res::kInvalidPDFFile));

@@ -447,7 +447,8 @@ TEST(PDFParserTest, FindStartXRef) {
       {"startxref 7 STARTXREF 9", 7, ""},                   // lower case only
       {"startxref", -1, "Error reading document. Unable to read offset"},
       {"startxref\n%%EOF", -1, "Error reading document. Unable to read offset"},
-      {"startxref 99999999999", -1, "Error reading document. Unable to read offset"},
+      {"startxref 99999999999", 99999999999, ""},  // offsets past 4 GiB are offsets
+      {"startxref 99999999999999999999", -1, "Error reading document. Unable to read offset"},
       {"STARTXREF 5", -1, "Invalid PDF File"},
       {"xstartxref 5", -1, "Invalid PDF File"},
       {"", -1, "Invalid PDF File"},

@@ -42,7 +42,7 @@ void TzkXRefEntries::StoreTableEntry(const TzkXRefItem& item) {
   if (item.ObjectNumber > highest_) highest_ = item.ObjectNumber;
 }
 
-void TzkXRefEntries::StoreStreamEntry(int32_t objectNumber, int32_t type, int32_t field2, int32_t field3) {
+void TzkXRefEntries::StoreStreamEntry(int32_t objectNumber, int32_t type, int64_t field2, int32_t field3) {
   if (objectNumber < 0) return;
   TzkXRefStmItem& slot =
       Slot(stream_, sparseStream_, static_cast<size_t>(streamEntryCount_), objectNumber);
@@ -87,7 +87,7 @@ std::vector<int32_t> TzkXRefEntries::StreamEntryNumbers() const {
   return numbers;
 }
 
-int32_t TzkXRefEntries::ObjectOffset(int32_t objectNumber) const {
+int64_t TzkXRefEntries::ObjectOffset(int32_t objectNumber) const {
   const TzkXRefItem* table = TableEntry(objectNumber);
   if (table && table->Offset == 0) table = nullptr;
   const TzkXRefStmItem* stream = StreamEntry(objectNumber);

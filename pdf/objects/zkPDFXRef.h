@@ -14,7 +14,7 @@ struct TzkXRefItem {
   int32_t Generation = 0;
   uint8_t Type = 0;  // 'n' or 'f' as written; 0 marks an empty slot
   int32_t ObjectNumber = 0;
-  int32_t Offset = 0;
+  int64_t Offset = 0;  // files pass 2 GiB
   // Ordinal of the section that supplied the entry, in reading order (older
   // sections are read first); compares entries of the two lists by age.
   uint32_t Section = 0;
@@ -23,7 +23,7 @@ struct TzkXRefItem {
 // One entry of a cross-reference stream.
 struct TzkXRefStmItem {
   int32_t Type = 0;    // 0 free, 1 at an offset, 2 compressed in an object stream
-  int32_t Field2 = 0;  // type 1: byte offset; type 2: number of the object stream
+  int64_t Field2 = 0;  // type 1: byte offset; type 2: number of the object stream
   int32_t Field3 = 0;  // type 1: generation; type 2: index inside the object stream
   uint32_t Section = 0;
   bool Present = false;
@@ -55,7 +55,7 @@ class TzkXRefEntries {
   // Negative numbers are ignored.
   void StoreTableEntry(const TzkXRefItem& item);
   // A stream entry replaces the slot of its object number whatever its type.
-  void StoreStreamEntry(int32_t objectNumber, int32_t type, int32_t field2, int32_t field3);
+  void StoreStreamEntry(int32_t objectNumber, int32_t type, int64_t field2, int32_t field3);
   // Announces count entries from number first, about to be stored: a dense
   // list takes room for them at once instead of doubling on the way (which
   // left up to half of a large file's list unused). The caller has checked
@@ -77,7 +77,7 @@ class TzkXRefEntries {
   // Byte offset of object n, or 0 when it has no in-use entry at an offset.
   // When both lists know n, the newer entry decides; an entry saying the
   // object lies compressed gives 0.
-  int32_t ObjectOffset(int32_t objectNumber) const;
+  int64_t ObjectOffset(int32_t objectNumber) const;
   // Whether the newest entry of n says it lies in object stream s.
   bool IsCompressedIn(int32_t objectNumber, int32_t objectStream) const;
   // How many entries of either list are present.

@@ -5,7 +5,7 @@
 namespace sarvane::pdf {
 namespace {
 
-TzkXRefItem Item(int32_t num, int32_t offset, uint8_t type = 'n') {
+TzkXRefItem Item(int32_t num, int64_t offset, uint8_t type = 'n') {
   TzkXRefItem item;
   item.ObjectNumber = num;
   item.Offset = offset;
@@ -30,6 +30,18 @@ TEST(TzkXRefEntries, NewerSectionsReplaceAndFreeEntriesDoNotRemove) {
   EXPECT_EQ(x.ObjectOffset(0), 0);
   EXPECT_EQ(x.TableSlotCount(), 4);   // a free entry past the end adds no slot
   EXPECT_EQ(x.HighestObjectNumber(), 3);
+}
+
+// Files pass 2 GiB and 4 GiB; their offsets must come back as written.
+TEST(TzkXRefEntries, OffsetsPastInt32AndUint32) {
+  TzkXRefEntries x;
+  x.BeginSection();
+  x.StoreTableEntry(Item(1, int64_t{2147483648}));
+  x.StoreTableEntry(Item(2, int64_t{9999999999}));
+  x.StoreStreamEntry(3, 1, int64_t{4294967296} + 17, 0);
+  EXPECT_EQ(x.ObjectOffset(1), int64_t{2147483648});
+  EXPECT_EQ(x.ObjectOffset(2), int64_t{9999999999});
+  EXPECT_EQ(x.ObjectOffset(3), int64_t{4294967313});
 }
 
 TEST(TzkXRefEntries, MergedViewOfTableAndStreamEntries) {
