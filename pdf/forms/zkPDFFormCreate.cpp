@@ -677,13 +677,16 @@ namespace sarvane::pdf::forms {
 
 PageCovers::PageCovers(TzkExProPDFDocument& doc, TColor colour) : doc_(doc), colour_(colour) {}
 
-int32_t PageCovers::Appearance(double width, double height) {
+int32_t PageCovers::Shared(TzkPDFObjectPtr value) {
   TzkPDFObjectStore& store = doc_.ObjectStore();
+  const int32_t number = store.NewObjectNumber();
+  store.Store(std::make_unique<TzkPDFIndirectObject>(doc_.DocumentNumber(), std::move(value), 0, number, false));
+  return number;
+}
+
+int32_t PageCovers::Appearance(double width, double height) {
   auto [at, made] = appearances_.try_emplace({width, height}, 0);
-  if (!made) {
-    store.Find(doc_.DocumentNumber(), at->second, 0)->IncUseCount();
-    return at->second;
-  }
+  if (!made) return at->second;
   // The look of an unchecked box of the page's size: the fill inside a
   // one-point border.
   std::string content = ColourText(colour_) + " rg 0 w 0.6 0.6 " + FormatNumber(width - 2) + " " +
@@ -694,11 +697,13 @@ int32_t PageCovers::Appearance(double width, double height) {
   dict->AddName("/Subtype", "/Form");
   dict->AddValue("/BBox", Prepared("[ 0 0 " + FormatNumber(width) + " " + FormatNumber(height) + " ]"));
   dict->AddInteger("/Length", static_cast<int32_t>(content.size()));
-  at->second = store.NewObjectNumber();
-  store.Store(std::make_unique<TzkPDFIndirectObject>(
-      doc_.DocumentNumber(),
-      std::make_unique<TzkPDFStreamObject>(std::move(dict), std::make_unique<TzkMemoryStream>(std::move(content))), 0,
-      at->second, true));
+  const int32_t stream = Shared(
+      std::make_unique<TzkPDFStreamObject>(std::move(dict), std::make_unique<TzkMemoryStream>(std::move(content))));
+  doc_.ObjectStore().Find(doc_.DocumentNumber(), stream, 0)->SetUseCount(2);  // /N and /D
+  auto ap = std::make_unique<TzkPDFDictObject>();
+  ap->AddValue("/N", std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, stream));
+  ap->AddValue("/D", std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, stream));
+  at->second = Shared(std::move(ap));
   return at->second;
 }
 
@@ -707,23 +712,29 @@ void PageCovers::Add(const std::string& name, int page) {
     throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
   TzkPDFObjectStore& store = doc_.ObjectStore();
   const int32_t docNumber = doc_.DocumentNumber();
-  auto ref = [&](int32_t number) { return std::make_unique<TzkPDFIndirectReference>(docNumber, 0, number); };
+  // Each widget refers to the shared objects once.
+  auto use = [&](int32_t number) {
+    store.Find(docNumber, number, 0)->IncUseCount();
+    return std::make_unique<TzkPDFIndirectReference>(docNumber, 0, number);
+  };
   TzkPDFDictObject& acroForm = FormDictionary(doc_);
-  if (!action_) {
+  if (!actions_) {
     auto action = std::make_unique<TzkPDFDictObject>();
     action->AddName("/S", "/JavaScript");
     action->AddValue("/JS", Text(" "));
-    action_ = store.NewObjectNumber();
-    store.Store(std::make_unique<TzkPDFIndirectObject>(docNumber, std::move(action), 0, action_, false));
+    const int32_t actionNumber = Shared(std::move(action));
+    store.Find(docNumber, actionNumber, 0)->SetUseCount(1);
+    auto aa = std::make_unique<TzkPDFDictObject>();
+    aa->AddValue("/U", std::make_unique<TzkPDFIndirectReference>(docNumber, 0, actionNumber));
+    actions_ = Shared(std::move(aa));
+    auto mk = std::make_unique<TzkPDFDictObject>();
+    mk->AddValue("/BG", Prepared("[ " + ColourText(colour_) + " ]"));
+    look_ = Shared(std::move(mk));
   }
-  store.Find(docNumber, action_, 0)->IncUseCount();
 
   double width = 0, height = 0;
   doc_.GetPageSize(page, sarvane::pdf::doc::muPoints, width, height);
   const double top = PageTop(doc_, page);
-  const int32_t appearance = Appearance(width, height);
-  store.Find(docNumber, appearance, 0)->IncUseCount();  // /N and /D
-
   auto w = std::make_unique<TzkPDFDictObject>();
   w->AddName("/Type", "/Annot");
   w->AddName("/Subtype", "/Widget");
@@ -733,19 +744,13 @@ void PageCovers::Add(const std::string& name, int page) {
   w->AddValue("/T", Text(name));
   w->AddInteger("/F", 4);  // printed
   w->AddInteger("/Ff", 65536 | 1);  // push button, read-only
-  auto mk = std::make_unique<TzkPDFDictObject>();
-  mk->AddValue("/BG", Prepared("[ " + ColourText(colour_) + " ]"));
-  w->AddValue("/MK", std::move(mk));
-  auto ap = std::make_unique<TzkPDFDictObject>();
-  ap->AddValue("/N", ref(appearance));
-  ap->AddValue("/D", ref(appearance));
-  w->AddValue("/AP", std::move(ap));
-  auto aa = std::make_unique<TzkPDFDictObject>();
-  aa->AddValue("/U", ref(action_));
-  w->AddValue("/AA", std::move(aa));
+  w->AddValue("/MK", use(look_));
+  w->AddValue("/AP", use(Appearance(width, height)));
+  w->AddValue("/AA", use(actions_));
   const int32_t widget = store.NewObjectNumber();
   store.Store(std::make_unique<TzkPDFIndirectObject>(docNumber, std::move(w), 0, widget, true))->IncUseCount();
-  OwnAnnots(doc_, PageDictionary(doc_, page)).Add(ref(widget));  // and /Fields
+  OwnAnnots(doc_, PageDictionary(doc_, page))
+      .Add(std::make_unique<TzkPDFIndirectReference>(docNumber, 0, widget));  // and /Fields
   AddToFields(doc_, acroForm, widget);
 }
 

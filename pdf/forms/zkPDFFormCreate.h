@@ -27,9 +27,10 @@ void AddFormField(sarvane::pdf::doc::TzkExProPDFDocument& doc, TzkPDFFormField& 
 // Fields that cover whole pages in one colour: read-only push buttons,
 // drawn as written (visible and printed), whose normal and down appearances
 // are the same filled page-sized box. Everything the fields have in common
-// is written once per document (the action) or once per page size (the
-// appearance), so a cover costs a widget and its references, and adding one
-// takes the same time however many came before. Push buttons because a
+// is written once per document (the /MK and /AA dictionaries, the action)
+// or once per page size (the /AP dictionary and its stream), so a cover
+// costs a widget and its references in the file and in memory, and adding
+// one takes the same time however many came before. Push buttons because a
 // viewer paints no editable-field highlight over them and a click changes
 // nothing; the empty JavaScript mouse-up action because a viewer may apply a
 // script's display change only to a field that has an action of its own.
@@ -41,11 +42,15 @@ class PageCovers {
   void Add(const std::string& name, int page);
 
  private:
+  // A new indirect object, its use count still 0.
+  int32_t Shared(sarvane::pdf::TzkPDFObjectPtr value);
+  // The /AP dictionary of the page size.
   int32_t Appearance(double width, double height);
 
   sarvane::pdf::doc::TzkExProPDFDocument& doc_;
   TColor colour_;
-  int32_t action_ = 0;
+  int32_t actions_ = 0;  // the /AA dictionary
+  int32_t look_ = 0;     // the /MK dictionary
   std::map<std::pair<double, double>, int32_t> appearances_;
 };
 
