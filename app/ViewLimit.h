@@ -45,8 +45,9 @@ class TViewLimits {
  public:
   TViewLimits(sarvane::pdf::doc::TzkPDFDocument& doc, int& failure) : doc_(doc), failure_(failure) {}
 
-  // Removes earlier overlays, page-open actions and document-level view-limit
-  // script, then adds the overlay and scripts for the limits that are on: the date limit when dateOn and
+  // Removes earlier overlays, page-open actions and the document-level
+  // view-limit script, then adds the overlay and scripts for the limits that
+  // are on: the date limit when dateOn and
   // date is not empty, the address limit when settings.LockURLOn and
   // settings.LockURL is not empty. An unsafe address raises Exception before
   // anything is changed; a missing template raises Exception.

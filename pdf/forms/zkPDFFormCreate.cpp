@@ -671,10 +671,6 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
   }
 }
 
-}  // namespace sarvane::pdf::forms
-
-namespace sarvane::pdf::forms {
-
 PageCovers::PageCovers(TzkExProPDFDocument& doc, TColor colour) : doc_(doc), colour_(colour) {}
 
 int32_t PageCovers::Shared(TzkPDFObjectPtr value) {
