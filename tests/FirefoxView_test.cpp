@@ -17,7 +17,7 @@ bool Have(const char* program) { return RunCommand(std::string("command -v ") + 
 
 struct TVerdict {
   int Alerts = -1;
-  double Covered = -1, Text = -1, Tinted = -1;
+  double Covered = -1, Text = -1, Tinted = -1, White = -1;
   bool Settled = false;
 };
 
@@ -30,7 +30,7 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
 
   std::map<std::string, TVerdict> verdicts;
   const std::regex line(
-      R"re(\{"case": "(\w+)", "alerts": \[([^\]]*)\], "covered": ([0-9.]+), "text": ([0-9.]+), "tinted": ([0-9.]+), "settled": (true|false)\})re");
+      R"re(\{"case": "(\w+)", "alerts": \[([^\]]*)\], "covered": ([0-9.]+), "text": ([0-9.]+), "tinted": ([0-9.]+), "white": ([0-9.]+), "settled": (true|false)\})re");
   for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {
     const std::smatch& m = *it;
     TVerdict& v = verdicts[m[1]];
@@ -39,7 +39,8 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
     v.Covered = std::stod(m[3]);
     v.Text = std::stod(m[4]);
     v.Tinted = std::stod(m[5]);
-    v.Settled = m[6] == "true";
+    v.White = std::stod(m[6]);
+    v.Settled = m[7] == "true";
   }
   ASSERT_EQ(verdicts.size(), 4u) << run.out;
   for (const char* allowed : {"allowed", "allowed_until"}) {
@@ -51,6 +52,7 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
     EXPECT_LT(v.Covered, 0.02) << run.out;
     EXPECT_GT(v.Text, 0.003) << run.out;
     EXPECT_LT(v.Tinted, 0.02) << run.out;
+    EXPECT_GT(v.White, 0.5) << run.out;
   }
   for (const char* blocked : {"foreign", "expired"}) {
     const TVerdict& v = verdicts[blocked];

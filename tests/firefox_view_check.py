@@ -8,10 +8,10 @@ Serves a folder on 127.0.0.1 (a port the system picks), locks INPUT with CLI
 into copies whose limit allows or blocks viewing from that server, opens each
 in a headless Firefox driven over Marionette (its own remote protocol; no
 driver program needed) and prints one JSON line per copy:
-  {"case": ..., "alerts": [...], "covered": fraction, "text": fraction, "tinted": fraction, "settled": bool}
-covered: pixels of the first page in the overlay's colour; text: dark pixels
-(the page's own text); tinted: pixels of the page's white turned blue-grey
-(a form-field highlight). The viewer is waited for by its state (page drawn,
+  {"case": ..., "alerts": [...], "covered": f, "text": f, "tinted": f, "white": f, "settled": bool}
+fractions of the first page's pixels: covered in the overlay's colour; text
+dark (the page's own text); tinted the page's white turned blue-grey (a
+form-field highlight); white the bare page. The viewer is waited for by its state (page drawn,
 scripting ready, then an alert or the hidden overlay), never by a fixed delay
 alone; every wait has a deadline. Standard library only.
 """
@@ -76,24 +76,26 @@ def png_pixels(data):
 
 
 def judge(png, box):
-    """Fractions of overlay, text and tinted pixels inside box (x0, y0, x1, y1)."""
+    """Fractions of overlay, text, tinted and white pixels inside box (x0, y0, x1, y1)."""
     width, height, bpp, rows = png_pixels(png)
     x0, y0 = max(0, int(box[0]) + 4), max(0, int(box[1]) + 4)
     x1, y1 = min(width, int(box[2]) - 4), min(height, int(box[3]) - 4)
-    overlay = text = tinted = total = 0
+    overlay = text = tinted = white = total = 0
     for y in range(y0, y1, 2):
         row = rows[y]
         for x in range(x0, x1, 2):
             r, g, b = row[x * bpp], row[x * bpp + 1], row[x * bpp + 2]
             total += 1
-            if r >= 248 and g >= 248 and abs(b - 218) <= 6:
+            if r >= 250 and g >= 250 and b >= 250:
+                white += 1
+            elif r >= 248 and g >= 248 and abs(b - 218) <= 6:
                 overlay += 1
             elif r < 100 and g < 100 and b < 100:
                 text += 1
             elif b >= 248 and r < 240 and g < 245 and r > 150:
                 tinted += 1
     total = max(total, 1)
-    return round(overlay / total, 3), round(text / total, 3), round(tinted / total, 3)
+    return tuple(round(n / total, 3) for n in (overlay, text, tinted, white))
 
 
 class Marionette:
@@ -246,12 +248,12 @@ def main():
             if shots:
                 with open(os.path.join(shots, name + ".png"), "wb") as out:
                     out.write(png)
-            covered = text = tinted = 0.0
+            covered = text = tinted = white = 0.0
             if state and state["box"]:
                 ratio = state["ratio"] or 1
-                covered, text, tinted = judge(png, [v * ratio for v in state["box"]])
+                covered, text, tinted, white = judge(png, [v * ratio for v in state["box"]])
             print(json.dumps({"case": name, "alerts": alerts, "covered": covered, "text": text, "tinted": tinted,
-                              "settled": settled}), flush=True)
+                              "white": white, "settled": settled}), flush=True)
             m.call("WebDriver:Navigate", {"url": "about:blank"})
         with contextlib.suppress(Exception):
             m.call("Marionette:Quit", {"flags": ["eForceQuit"]})
