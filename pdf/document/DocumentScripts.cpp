@@ -78,6 +78,8 @@ int32_t NewObject(TzkCustomPDFDocument& doc, TzkPDFObjectPtr value) {
 
 void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const std::string& script) {
   TzkPDFObjectStore& store = doc.ObjectStore();
+  // Removing from a document without a name dictionary adds none.
+  if (script.empty() && !doc.Catalog().Names) return;
   TzkPDFDictObject& names = NameDictionary(doc);
   TzkPDFDictObject* root = nullptr;
   try {

@@ -56,6 +56,10 @@ TEST(DocumentScripts, FiledReplacedAndRemovedBesideTheDocumentsOwn) {
     TzkPDFDocument doc;
     doc.SetShowSetupDialog(false);
     ASSERT_TRUE(doc.LoadDocument(dir.Dir() + "in.pdf"));
+    // Removing what is not there changes nothing.
+    const bool hadNames = doc.Catalog().Names != nullptr;
+    SetDocumentScript(doc, "ViewLimit", "");
+    EXPECT_EQ(doc.Catalog().Names != nullptr, hadNames);
     auto saveAndReload = [&](const std::string& name) {
       doc.SaveDocument(dir.Dir() + name, 2);
       if (HaveQpdf()) {
