@@ -3,8 +3,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "app/AppResStrings.h"
+#include "pdf/document/DocumentScripts.h"
 #include "pdf/document/zkPDFDocExceptions.h"
 #include "pdf/forms/zkPDFFormCreate.h"
 #include "pdf/forms/zkPDFFormFields.h"
@@ -19,13 +22,10 @@ namespace {
 
 constexpr uint8_t kPageOpen = 0;
 constexpr sarvane::pdf::forms::TColor kOverlayColour = 0xDAFFFF;
+// The name of the document-level script in the catalog's name tree.
+const std::string kScriptName = "ViewLimit";
 
 std::string FieldName(int index) { return "ViewLimit" + std::to_string(index); }
-
-void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,19 +52,32 @@ std::vector<std::string> SplitTemplateLines(const std::string& bytes) {
 }
 
 std::string FillTemplateLine(const std::string& line, int pageIndex, const std::string& url,
-                             const std::string& date) {
-  std::string text = line;
-  ReplaceAll(text, "%P%", std::to_string(pageIndex));
-  ReplaceAll(text, "%U%", url);
-  ReplaceAll(text, "%D%", date);
+                             const std::string& date, int pageCount) {
+  // One pass over the template's own text: what a placeholder brings in (an
+  // address may hold "%D%") is never read again.
+  const std::pair<std::string_view, std::string> values[] = {
+      {"%P%", std::to_string(pageIndex)}, {"%U%", url}, {"%D%", date}, {"%N%", std::to_string(pageCount)}};
+  std::string text;
+  size_t at = 0;
+  while (at < line.size()) {
+    bool filled = false;
+    for (const auto& [placeholder, value] : values) {
+      if (line.compare(at, placeholder.size(), placeholder) != 0) continue;
+      text += value;
+      at += placeholder.size();
+      filled = true;
+      break;
+    }
+    if (!filled) text += line[at++];
+  }
   return text;
 }
 
 std::string PageScript(const std::vector<std::string>& lines, int pageIndex, const std::string& url,
-                       const std::string& date) {
+                       const std::string& date, int pageCount) {
   std::string script;
   for (const std::string& line : lines) {
-    script += FillTemplateLine(line, pageIndex, url, date);
+    script += FillTemplateLine(line, pageIndex, url, date, pageCount);
     script += "\r\n";
   }
   return script;
@@ -85,6 +98,10 @@ std::string ViewLimitTemplatePath(bool dateActive, bool urlActive) {
   return std::string();
 }
 
+std::string DocumentTemplatePath(const std::string& pageTemplatePath) {
+  return pageTemplatePath.substr(0, pageTemplatePath.rfind('/') + 1) + "doc_script.txt";
+}
+
 void TViewLimits::ApplyViewLimits(const TSettings& settings, const std::string& date) {
   const bool dateActive = settings.LockDateOn && !date.empty();
   const bool urlActive = settings.LockURLOn && !settings.LockURL.empty();
@@ -98,6 +115,12 @@ void TViewLimits::ApplyViewLimits(const TSettings& settings, const std::string& 
 void TViewLimits::ClearViewLimits() {
   const int n = doc_.PageCount();
   doc_.Encryption().SetEnabled(false);
+  try {
+    SetDocumentScript(doc_, kScriptName, std::string());
+  } catch (const std::exception&) {
+    failure_ = 1;
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     try {
       sarvane::pdf::forms::DeleteFormField(doc_, FieldName(i));
@@ -119,29 +142,28 @@ void TViewLimits::ClearViewLimits() {
 }
 
 void TViewLimits::AddViewLimitFields() {
-  for (int i = 0; i < doc_.PageCount(); ++i) {
-    doc_.SetMeasurementUnit(muMM);
-    double width = 0, height = 0;
-    doc_.GetPageSize(i + 1, muMM, width, height);
-    sarvane::pdf::forms::TzkPDFFormCheckBox box;
-    box.FieldName = FieldName(i);
-    box.Checked = false;
-    box.BackgroundColor = kOverlayColour;
-    box.Rect = {0, 0, width, height};
-    sarvane::pdf::forms::AddFormField(doc_, box, i + 1);
-  }
+  sarvane::pdf::forms::PageCovers covers(doc_, kOverlayColour);
+  for (int i = 0; i < doc_.PageCount(); ++i) covers.Add(FieldName(i), i + 1);
 }
 
 void TViewLimits::AddViewLimitScripts(const std::string& templatePath, const std::string& url,
                                       const std::string& date) {
-  AddViewLimitFields();
   const int n = doc_.PageCount();
   const std::vector<std::string> lines = SplitTemplateLines(ReadWholeFile(templatePath));
+  const std::string documentScript =
+      PageScript(SplitTemplateLines(ReadWholeFile(DocumentTemplatePath(templatePath))), 0, url, date, n);
+  AddViewLimitFields();
   doc_.Encryption().SetEnabled(false);
+  try {
+    SetDocumentScript(doc_, kScriptName, documentScript);
+  } catch (const std::exception&) {
+    failure_ = 1;
+    return;
+  }
   TzkPDFJavaScriptAction script;
   TzkPDFPageLevelAction pageAction;
   for (int i = 0; i < n; ++i) {
-    script.Script = PageScript(lines, i, url, date);
+    script.Script = PageScript(lines, i, url, date, n);
     pageAction.Action = &script;
     pageAction.Trigger = kPageOpen;
     try {

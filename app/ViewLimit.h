@@ -2,10 +2,14 @@
 // The view limit: an expiry date and/or the one web address from which a
 // locked document may be viewed. The tool does not judge the limit; it puts
 // the means into the document - one pale check-box field over each page
-// ("ViewLimit" + page index) and one page-open JavaScript per page made from
-// a template file - and the viewer's JavaScript shows or hides the overlay.
-// The overlay is drawn as written, so a viewer that runs no script shows
-// every page covered.
+// ("ViewLimit" + page index), one page-open JavaScript per page and one
+// document-level JavaScript, each made from a template file - and the
+// viewer's JavaScript shows or hides the overlay. The document-level script
+// decides for every page at opening and alerts once; the page scripts decide
+// again for their page without alerting (a viewer may run them each time the
+// page comes into view, another runs them only in a presentation mode). The
+// overlay is drawn as written, so a viewer that runs no script shows every
+// page covered.
 #include <string>
 #include <vector>
 
@@ -18,16 +22,17 @@ namespace sarvane::app {
 // end at the very end adds no empty line. Bytes are kept as they are.
 std::vector<std::string> SplitTemplateLines(const std::string& bytes);
 
-// Replaces every "%P%" with the page index, then in the result every "%U%"
-// with the address, then every "%D%" with the date (case-sensitive). Each
-// search goes on after the text it inserted, so inserted text never loops;
-// a "%D%" inside the address is filled, a "%P%" inside it is kept.
+// Replaces every "%P%" with the page index, "%U%" with the address, "%D%"
+// with the date and "%N%" with the page count (case-sensitive), reading the
+// line once from left to right: inserted text is never filled again, so an
+// address holding "%D%" stays as it is.
 std::string FillTemplateLine(const std::string& line, int pageIndex, const std::string& url,
-                             const std::string& date);
+                             const std::string& date, int pageCount = 0);
 
-// The script of one page: each filled template line followed by CR LF.
+// The script of one page (or the document's): each filled template line
+// followed by CR LF.
 std::string PageScript(const std::vector<std::string>& lines, int pageIndex, const std::string& url,
-                       const std::string& date);
+                       const std::string& date, int pageCount = 0);
 
 // Whether the allowed address can go into a JavaScript string inside a PDF
 // literal string as it is: no quote, backslash, parenthesis, blank, control
@@ -40,14 +45,15 @@ class TViewLimits {
  public:
   TViewLimits(sarvane::pdf::doc::TzkPDFDocument& doc, int& failure) : doc_(doc), failure_(failure) {}
 
-  // Removes earlier overlays and page-open actions, then adds the overlay
-  // and scripts for the limits that are on: the date limit when dateOn and
+  // Removes earlier overlays, page-open actions and the document-level
+  // view-limit script, then adds the overlay and scripts for the limits that
+  // are on: the date limit when dateOn and
   // date is not empty, the address limit when settings.LockURLOn and
   // settings.LockURL is not empty. An unsafe address raises Exception before
   // anything is changed; a missing template raises Exception.
   void ApplyViewLimits(const TSettings& settings, const std::string& date);
-  // Drops the fields "ViewLimit0" .. "ViewLimit<n-1>" and every page-open
-  // action, the document's own ones too.
+  // Drops the fields "ViewLimit0" .. "ViewLimit<n-1>", the document-level
+  // script "ViewLimit" and every page-open action, the document's own ones too.
   void ClearViewLimits();
   void AddViewLimitFields();
   void AddViewLimitScripts(const std::string& templatePath, const std::string& url, const std::string& date);
@@ -57,8 +63,10 @@ class TViewLimits {
   int& failure_;
 };
 
-// The template for the limits that are on, under the folder of the
+// The page template for the limits that are on, under the folder of the
 // executable; empty when neither is.
 std::string ViewLimitTemplatePath(bool dateActive, bool urlActive);
+// The document-level template beside a page template.
+std::string DocumentTemplatePath(const std::string& pageTemplatePath);
 
 }  // namespace sarvane::app

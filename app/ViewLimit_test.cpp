@@ -28,8 +28,10 @@ TEST(ViewLimitTemplate, PlaceholdersFillInOrderWithoutLooping) {
   } rows[] = {
       {"f(%P%, %P%)", "u", "f(7, 7)"},
       {"%U%|%D%", "https://a.example/", "https://a.example/|2026/12/31"},
-      // The date is filled into the address; a page index placeholder in it stays.
-      {"%U%", "x%D%y%P%", "x2026/12/31y%P%"},
+      // Placeholders inside the address are part of it, never filled.
+      {"%U%", "x%D%y%P%", "x%D%y%P%"},
+      {"%U%%D%", "https://a.example/%D%", "https://a.example/%D%2026/12/31"},
+      {"%N% pages", "u", "0 pages"},
       // An address holding its own placeholder is inserted once.
       {"[%U%][%U%]", "%U%", "[%U%][%U%]"},
       {"%p% %u%", "u", "%p% %u%"},  // case matters

@@ -58,24 +58,32 @@ TEST_F(ViewLimitLock, ThreePagesGetOneOverlayAndScriptEachAndRelockingKeepsOnlyT
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i);
     EXPECT_EQ(Count(plain, "(ViewLimit" + n + ")"), 1u) << n;
-    EXPECT_EQ(Count(plain, "getField\\(\"ViewLimit" + n + "\"\\)"), 1u) << n;
+    EXPECT_EQ(Count(plain, "ViewLimitApply\\(this, " + n + "\\)"), 1u) << n;
   }
-  EXPECT_EQ(Count(plain, "\"2026/12/31\".split"), 3u);
-  EXPECT_EQ(Count(plain, "/S /JavaScript"), 3u);
+  // The date is judged once, by the document-level script.
+  EXPECT_EQ(Count(plain, "\"2026/12/31\".split"), 1u);
+  EXPECT_EQ(Count(plain, "/JavaScript"), 1u + 3u + 1u + 1u);  // name tree, page scripts, document script, field action
+  EXPECT_EQ(Count(plain, "(ViewLimit)"), 1u);
+  EXPECT_EQ(Count(plain, "/ZapfDingbats"), 0u);
+  // Read-only push buttons; no state of theirs shows the bare page.
+  EXPECT_EQ(Count(plain, "/Ff 65537"), 3u);
+  EXPECT_EQ(Count(plain, "/Length 0\n"), 0u);
 
   const auto info = RunCommand(Quote(CliPath()) + " info --password o " + Quote(out));
   EXPECT_NE(info.out.find("\"page_scripts\":[true,true,true]"), std::string::npos) << info.out;
 
   // Locked again from its own output, now with an address: one overlay and
-  // one script per page, the newest.
+  // one script per page, and one document script, the newest.
   const std::string again = home_.Dir() + "again.pdf";
   std::filesystem::copy_file(out, again);
-  const std::string out2 = Lock("--unlock o --url https://a.example/", again);
+  const std::string out2 = Lock("--unlock o --url https://a.example/%D%", again);
   plain = Decrypted(out2);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Count(plain, "(ViewLimit" + std::to_string(i) + ")"), 1u) << i;
-  EXPECT_EQ(Count(plain, "/S /JavaScript"), 3u);
+  EXPECT_EQ(Count(plain, "/JavaScript"), 6u);
+  EXPECT_EQ(Count(plain, "(ViewLimit)"), 1u);
   EXPECT_EQ(Count(plain, "\"2026/12/31\""), 0u);
-  EXPECT_EQ(Count(plain, "var allowed = \"https://a.example/\""), 3u);
+  // A placeholder inside the address is part of it.
+  EXPECT_EQ(Count(plain, "var allowed = \"https://a.example/%D%\""), 1u);
 }
 
 TEST_F(ViewLimitLock, WithoutScriptsThePageIsCoveredByThePaleOverlay) {
@@ -123,73 +131,97 @@ TEST_F(ViewLimitLock, UnsafeAddressOrBadDateIsRefusedAndNothingWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(home_.Dir() + "out"));
 }
 
-// The stand-in viewer: display constants, the page's field, app.alert, a
-// fixed "today", and the document object as `this`.
+// The stand-in viewer: one script context per opening whose global object
+// is the document (as in the viewers, where `this` of a document or page
+// script is the document and functions a document script declares stay
+// for the page scripts), with display constants, three pages' fields,
+// app.alert and a fixed "today". Per case: the document script runs unless
+// the case says not (a viewer that runs page scripts only), then the page
+// script of page 1, on a field a user has made visible again.
 const char kHarness[] = R"JS(
 const fs = require("fs");
+const vm = require("vm");
 const cases = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
 for (const c of cases) {
   const display = { visible: 0, hidden: 1, noPrint: 2, noView: 3 };
-  const field = { display: display.visible, readonly: false };
+  const fields = [0, 1, 2].map(() => ({ display: display.visible, readonly: false }));
   let alerts = 0;
-  const doc = { URL: c.url, dirty: true, getField: (n) => (n === "ViewLimit0" ? field : null) };
-  const app = { alert: () => { alerts++; } };
   const RealDate = Date;
   function FakeDate(...a) { return a.length ? new RealDate(...a) : new RealDate(c.y, c.m - 1, c.d, 23, 59, 0); }
-  new Function("display", "app", "Date", c.script).call(doc, display, app, FakeDate);
-  console.log([field.display === display.hidden ? "hidden" : "shown", field.readonly, doc.dirty, alerts].join(" "));
+  const doc = {
+    URL: c.url, dirty: true, display, Date: FakeDate, String, Number,
+    getField: (n) => { const m = /^ViewLimit([0-9]+)$/.exec(n); return m && +m[1] < 3 ? fields[+m[1]] : null; },
+    app: { alert: () => { alerts++; } },
+  };
+  vm.createContext(doc);
+  if (c.doc) vm.runInContext(c.doc, doc);
+  const shown = (f) => (f.display === display.hidden ? "hidden" : "shown");
+  const afterOpen = fields.map(shown).join(",");
+  fields[1].display = display.visible;
+  vm.runInContext(c.page, doc);
+  console.log([afterOpen, shown(fields[1]), fields.every((f) => f.readonly), doc.dirty, alerts].join(" "));
 }
 )JS";
+
+std::string JsonText(const std::string& s) {
+  std::string escaped = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    if (c == '\r') { escaped += "\\r"; continue; }
+    if (c == '\n') { escaped += "\\n"; continue; }
+    escaped += c;
+  }
+  return escaped + "\"";
+}
 
 TEST(ViewLimitScripts, TemplatesJudgeDateAndAddressInAJavaScriptEngine) {
   if (!Have("node")) GTEST_SKIP() << "node missing";
   TTempFolder dir("vlscripts");
-  auto script = [](const char* kind, const std::string& url) {
-    const std::string bytes = ReadFile(ExecutableDir() + kind + "/usr_script.txt");
+  auto script = [](const std::string& kind, const char* file, const std::string& url) {
+    const std::string bytes = ReadFile(ExecutableDir() + kind + "/" + file);
     // ASCII only and balanced parentheses: it goes into a PDF string as it is.
     EXPECT_EQ(Count(bytes, "("), Count(bytes, ")")) << kind;
     EXPECT_EQ(Count(bytes, "\\"), 0u) << kind;
     for (unsigned char c : bytes) EXPECT_LT(c, 0x80) << kind;
-    return sarvane::app::PageScript(sarvane::app::SplitTemplateLines(bytes), 0, url, "2026/12/31");
+    return sarvane::app::PageScript(sarvane::app::SplitTemplateLines(bytes), 1, url, "2026/12/31", 3);
   };
+  const std::string covered = "shown,shown,shown shown true false 1", open = "hidden,hidden,hidden hidden true false 0";
   struct Row {
-    const char* kind;
-    std::string allowed, here;
+    std::string kind, allowed, here;
     int y, m, d;
-    std::string expected;  // overlay, read-only, dirty, alerts
+    std::string expected;  // after opening, page 1 after its script, read-only, dirty, alerts
+    bool withDocumentScript = true;
   } rows[] = {
-      {"date", "", "file:///x.pdf", 2026, 12, 30, "hidden true false 0"},
-      {"date", "", "file:///x.pdf", 2026, 12, 31, "hidden true false 0"},  // the limit day itself
-      {"date", "", "file:///x.pdf", 2027, 1, 1, "shown true false 1"},
-      {"date", "", "file:///x.pdf", 2026, 2, 31, "hidden true false 0"},
-      {"url", "https://a.example", "https://a.example", 2030, 1, 1, "hidden true false 0"},
-      {"url", "https://a.example", "https://a.example/doc.pdf", 2030, 1, 1, "hidden true false 0"},
-      {"url", "https://a.example", "HTTPS://A.Example/doc.pdf", 2030, 1, 1, "hidden true false 0"},
-      {"url", "https://a.example", "https://a.example?x", 2030, 1, 1, "hidden true false 0"},
-      {"url", "https://a.example", "https://a.example.evil/doc.pdf", 2030, 1, 1, "shown true false 1"},
-      {"url", "https://a.example", "https://a.example@evil/doc.pdf", 2030, 1, 1, "shown true false 1"},
-      {"url", "https://a.example", "https://a.example:81/doc.pdf", 2030, 1, 1, "shown true false 1"},
-      {"url", "https://a.example", "file:///tmp/doc.pdf", 2030, 1, 1, "shown true false 1"},
-      {"url", "https://a.example/docs/", "https://a.example/docs/x.pdf", 2030, 1, 1, "hidden true false 0"},
-      {"url", "https://a.example/docs", "https://a.example/docsx.pdf", 2030, 1, 1, "shown true false 1"},
-      {"url", "https://a.example/docs/", "https://a.example/Docs/x.pdf", 2030, 1, 1, "shown true false 1"},
-      {"date_url", "https://a.example/", "https://a.example/x.pdf", 2026, 12, 31, "hidden true false 0"},
-      {"date_url", "https://a.example/", "https://a.example/x.pdf", 2027, 1, 1, "shown true false 1"},
-      {"date_url", "https://a.example/", "https://b.example/x.pdf", 2026, 1, 1, "shown true false 1"},
+      {"date", "", "file:///x.pdf", 2026, 12, 30, open},
+      {"date", "", "file:///x.pdf", 2026, 12, 31, open},  // the limit day itself
+      {"date", "", "file:///x.pdf", 2027, 1, 1, covered},
+      {"date", "", "file:///x.pdf", 2026, 2, 31, open},
+      {"url", "https://a.example", "https://a.example", 2030, 1, 1, open},
+      {"url", "https://a.example", "https://a.example/doc.pdf", 2030, 1, 1, open},
+      {"url", "https://a.example", "HTTPS://A.Example/doc.pdf", 2030, 1, 1, open},
+      {"url", "https://a.example", "https://a.example?x", 2030, 1, 1, open},
+      {"url", "https://a.example", "https://a.example.evil/doc.pdf", 2030, 1, 1, covered},
+      {"url", "https://a.example", "https://a.example@evil/doc.pdf", 2030, 1, 1, covered},
+      {"url", "https://a.example", "https://a.example:81/doc.pdf", 2030, 1, 1, covered},
+      {"url", "https://a.example", "file:///tmp/doc.pdf", 2030, 1, 1, covered},
+      {"url", "https://a.example/docs/", "https://a.example/docs/x.pdf", 2030, 1, 1, open},
+      {"url", "https://a.example/docs", "https://a.example/docsx.pdf", 2030, 1, 1, covered},
+      {"url", "https://a.example/docs/", "https://a.example/Docs/x.pdf", 2030, 1, 1, covered},
+      {"url", "https://a.example/%D%/", "https://a.example/%D%/x.pdf", 2030, 1, 1, open},
+      {"url", "https://a.example/%D%/", "https://a.example/2026/12/31/x.pdf", 2030, 1, 1, covered},
+      {"date_url", "https://a.example/", "https://a.example/x.pdf", 2026, 12, 31, open},
+      {"date_url", "https://a.example/", "https://a.example/x.pdf", 2027, 1, 1, covered},
+      {"date_url", "https://a.example/", "https://b.example/x.pdf", 2026, 1, 1, covered},
+      // A viewer that runs the page scripts only leaves every page covered.
+      {"date", "", "file:///x.pdf", 2026, 1, 1, "shown,shown,shown shown false true 0", false},
+      {"url", "https://a.example/", "https://a.example/x.pdf", 2026, 1, 1, "shown,shown,shown shown false true 0", false},
   };
   std::string json = "[";
   for (const auto& r : rows) {
-    std::string s = script(r.kind, r.allowed);
-    std::string escaped;
-    for (char c : s) {
-      if (c == '"' || c == '\\') escaped += '\\';
-      if (c == '\r') { escaped += "\\r"; continue; }
-      if (c == '\n') { escaped += "\\n"; continue; }
-      escaped += c;
-    }
     if (json.size() > 1) json += ",";
-    json += "{\"script\":\"" + escaped + "\",\"url\":\"" + r.here + "\",\"y\":" + std::to_string(r.y) +
-            ",\"m\":" + std::to_string(r.m) + ",\"d\":" + std::to_string(r.d) + "}";
+    json += "{\"doc\":" + (r.withDocumentScript ? JsonText(script(r.kind, "doc_script.txt", r.allowed)) : "\"\"") +
+            ",\"page\":" + JsonText(script(r.kind, "usr_script.txt", r.allowed)) + ",\"url\":" + JsonText(r.here) +
+            ",\"y\":" + std::to_string(r.y) + ",\"m\":" + std::to_string(r.m) + ",\"d\":" + std::to_string(r.d) + "}";
   }
   json += "]";
   WriteFileBytes(dir.Dir() + "cases.json", json);

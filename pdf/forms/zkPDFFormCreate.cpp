@@ -525,6 +525,34 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
   return parentNumber;
 }
 
+// The document's AcroForm dictionary, made when it has none.
+TzkPDFDictObject& FormDictionary(TzkExProPDFDocument& doc) {
+  TzkPDFObjectStore& store = doc.ObjectStore();
+  auto& catalog = doc.Catalog();
+  if (TzkPDFDictObject* acroForm = store.ResolveDictionary(catalog.AcroForm.get())) return *acroForm;
+  auto fresh = std::make_unique<TzkPDFDictObject>();
+  fresh->AddValue("/Fields", std::make_unique<TzkPDFArrayObject>());
+  const int32_t number = store.NewObjectNumber();
+  auto& acroForm =
+      store.Store(std::make_unique<TzkPDFIndirectObject>(doc.DocumentNumber(), std::move(fresh), 0, number, true))
+          ->Value()
+          ->Cast<TzkPDFDictObject>();
+  if (catalog.AcroForm) sarvane::pdf::doc::ReleaseDropped(store, {catalog.AcroForm.get()}, {});
+  catalog.AcroForm = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, number);
+  return acroForm;
+}
+
+void AddToFields(TzkExProPDFDocument& doc, TzkPDFDictObject& acroForm, int32_t number) {
+  auto reference = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, number);
+  if (auto fields = doc.ObjectStore().ResolveArray(acroForm.Lookup("/Fields")); fields && !fields.IsWrapped()) {
+    fields->Add(std::move(reference));
+  } else {
+    auto fresh = std::make_unique<TzkPDFArrayObject>();
+    fresh->Add(std::move(reference));
+    acroForm.SetValue("/Fields", std::move(fresh));
+  }
+}
+
 }  // namespace
 
 std::string ColourText(TColor colour) {
@@ -579,18 +607,7 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
        TzkExProPDFDocument::ToPoints(unit, r.Right), top - TzkExProPDFDocument::ToPoints(unit, r.Bottom)};
 
   TzkPDFObjectStore& store = doc.ObjectStore();
-  auto& catalog = doc.Catalog();
-  TzkPDFDictObject* acroForm = store.ResolveDictionary(catalog.AcroForm.get());
-  if (!acroForm) {
-    auto fresh = std::make_unique<TzkPDFDictObject>();
-    fresh->AddValue("/Fields", std::make_unique<TzkPDFArrayObject>());
-    const int32_t number = store.NewObjectNumber();
-    acroForm = &store.Store(std::make_unique<TzkPDFIndirectObject>(doc.DocumentNumber(), std::move(fresh), 0, number, true))
-                    ->Value()
-                    ->Cast<TzkPDFDictObject>();
-    if (catalog.AcroForm) sarvane::pdf::doc::ReleaseDropped(store, {catalog.AcroForm.get()}, {});
-    catalog.AcroForm = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, number);
-  }
+  TzkPDFDictObject* acroForm = &FormDictionary(doc);
 
   TBuilder builder(doc, field, *acroForm, top);
   int32_t number = 0;
@@ -617,13 +634,7 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
     OwnAnnots(doc, PageDictionary(doc, page)).Add(reference());
     object->IncUseCount();  // /Annots and /Fields
   }
-  if (auto fields = store.ResolveArray(acroForm->Lookup("/Fields")); fields && !fields.IsWrapped()) {
-    fields->Add(reference());
-  } else {
-    auto fresh = std::make_unique<TzkPDFArrayObject>();
-    fresh->Add(reference());
-    acroForm->SetValue("/Fields", std::move(fresh));
-  }
+  AddToFields(doc, *acroForm, number);
 
   // Default resources: the font dictionary is changed where it lies (a
   // stored one is first made the form's own), so each field costs the same
@@ -658,6 +669,85 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
   } else {
     fonts->AddValue(builder.LastFontName, std::move(fontRef));
   }
+}
+
+PageCovers::PageCovers(TzkExProPDFDocument& doc, TColor colour) : doc_(doc), colour_(colour) {}
+
+int32_t PageCovers::Shared(TzkPDFObjectPtr value) {
+  TzkPDFObjectStore& store = doc_.ObjectStore();
+  const int32_t number = store.NewObjectNumber();
+  store.Store(std::make_unique<TzkPDFIndirectObject>(doc_.DocumentNumber(), std::move(value), 0, number, false));
+  return number;
+}
+
+int32_t PageCovers::Appearance(double width, double height) {
+  auto [at, made] = appearances_.try_emplace({width, height}, 0);
+  if (!made) return at->second;
+  // The look of an unchecked box of the page's size: the fill inside a
+  // one-point border.
+  std::string content = ColourText(colour_) + " rg 0 w 0.6 0.6 " + FormatNumber(width - 2) + " " +
+                        FormatNumber(height - 2) + " re f " + ColourText(0) + " RG 1 w 0.5 0.5 " +
+                        FormatNumber(width - 1) + " " + FormatNumber(height - 1) + " re s";
+  auto dict = std::make_unique<TzkPDFDictObject>();
+  dict->AddName("/Type", "/XObject");
+  dict->AddName("/Subtype", "/Form");
+  dict->AddValue("/BBox", Prepared("[ 0 0 " + FormatNumber(width) + " " + FormatNumber(height) + " ]"));
+  dict->AddInteger("/Length", static_cast<int32_t>(content.size()));
+  const int32_t stream = Shared(
+      std::make_unique<TzkPDFStreamObject>(std::move(dict), std::make_unique<TzkMemoryStream>(std::move(content))));
+  doc_.ObjectStore().Find(doc_.DocumentNumber(), stream, 0)->SetUseCount(2);  // /N and /D
+  auto ap = std::make_unique<TzkPDFDictObject>();
+  ap->AddValue("/N", std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, stream));
+  ap->AddValue("/D", std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, stream));
+  at->second = Shared(std::move(ap));
+  return at->second;
+}
+
+void PageCovers::Add(const std::string& name, int page) {
+  if (page < 1 || page > doc_.PageCount())
+    throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
+  TzkPDFObjectStore& store = doc_.ObjectStore();
+  const int32_t docNumber = doc_.DocumentNumber();
+  // Each widget refers to the shared objects once.
+  auto use = [&](int32_t number) {
+    store.Find(docNumber, number, 0)->IncUseCount();
+    return std::make_unique<TzkPDFIndirectReference>(docNumber, 0, number);
+  };
+  TzkPDFDictObject& acroForm = FormDictionary(doc_);
+  if (!actions_) {
+    auto action = std::make_unique<TzkPDFDictObject>();
+    action->AddName("/S", "/JavaScript");
+    action->AddValue("/JS", Text(" "));
+    const int32_t actionNumber = Shared(std::move(action));
+    store.Find(docNumber, actionNumber, 0)->SetUseCount(1);
+    auto aa = std::make_unique<TzkPDFDictObject>();
+    aa->AddValue("/U", std::make_unique<TzkPDFIndirectReference>(docNumber, 0, actionNumber));
+    actions_ = Shared(std::move(aa));
+    auto mk = std::make_unique<TzkPDFDictObject>();
+    mk->AddValue("/BG", Prepared("[ " + ColourText(colour_) + " ]"));
+    look_ = Shared(std::move(mk));
+  }
+
+  double width = 0, height = 0;
+  doc_.GetPageSize(page, sarvane::pdf::doc::muPoints, width, height);
+  const double top = PageTop(doc_, page);
+  auto w = std::make_unique<TzkPDFDictObject>();
+  w->AddName("/Type", "/Annot");
+  w->AddName("/Subtype", "/Widget");
+  w->AddValue("/Rect", Prepared("[ 0 " + FormatNumber(top - height) + " " + FormatNumber(width) + " " +
+                                FormatNumber(top) + " ]"));
+  w->AddName("/FT", "/Btn");
+  w->AddValue("/T", Text(name));
+  w->AddInteger("/F", 4);  // printed
+  w->AddInteger("/Ff", 65536 | 1);  // push button, read-only
+  w->AddValue("/MK", use(look_));
+  w->AddValue("/AP", use(Appearance(width, height)));
+  w->AddValue("/AA", use(actions_));
+  const int32_t widget = store.NewObjectNumber();
+  store.Store(std::make_unique<TzkPDFIndirectObject>(docNumber, std::move(w), 0, widget, true))->IncUseCount();
+  OwnAnnots(doc_, PageDictionary(doc_, page))
+      .Add(std::make_unique<TzkPDFIndirectReference>(docNumber, 0, widget));  // and /Fields
+  AddToFields(doc_, acroForm, widget);
 }
 
 }  // namespace sarvane::pdf::forms

@@ -7,7 +7,9 @@
 // The appearance streams are built so that a viewer shows the field as drawn
 // here without regenerating it; the view-limit overlay depends on that, as
 // it must cover the page even where no script runs.
+#include <map>
 #include <string>
+#include <utility>
 
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/forms/zkPDFFormField.h"
@@ -21,6 +23,36 @@ namespace sarvane::pdf::forms {
 // outside 1..PageCount, with nothing changed. The new objects are written by
 // the next save; the field list of loaded fields is not changed.
 void AddFormField(sarvane::pdf::doc::TzkExProPDFDocument& doc, TzkPDFFormField& field, int page);
+
+// Fields that cover whole pages in one colour: read-only push buttons,
+// drawn as written (visible and printed), whose normal and down appearances
+// are the same filled page-sized box. Everything the fields have in common
+// is written once per document (the /MK and /AA dictionaries, the action)
+// or once per page size (the /AP dictionary and its stream), so a cover
+// costs a widget and its references in the file and in memory, and adding
+// one takes the same time however many came before. Push buttons because a
+// viewer paints no editable-field highlight over them and a click changes
+// nothing; the empty JavaScript mouse-up action because a viewer may apply a
+// script's display change only to a field that has an action of its own.
+class PageCovers {
+ public:
+  PageCovers(sarvane::pdf::doc::TzkExProPDFDocument& doc, TColor colour);
+  // Adds the field name over the whole media box of page (1-based);
+  // EInvalidPageError as AddFormField.
+  void Add(const std::string& name, int page);
+
+ private:
+  // A new indirect object, its use count still 0.
+  int32_t Shared(sarvane::pdf::TzkPDFObjectPtr value);
+  // The /AP dictionary of the page size.
+  int32_t Appearance(double width, double height);
+
+  sarvane::pdf::doc::TzkExProPDFDocument& doc_;
+  TColor colour_;
+  int32_t actions_ = 0;  // the /AA dictionary
+  int32_t look_ = 0;     // the /MK dictionary
+  std::map<std::pair<double, double>, int32_t> appearances_;
+};
 
 // "r g b" of a colour 0x00BBGGRR, each byte / 255 with four decimals.
 std::string ColourText(TColor colour);

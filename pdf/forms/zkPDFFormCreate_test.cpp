@@ -257,5 +257,75 @@ TEST_F(FieldCreation, IndirectDefaultResourcesAreKeptAndExtended) {
   EXPECT_EQ(doc_.FormFields()->Count(), 3);
 }
 
+// Page covers: one widget per page; the appearance shared by the pages of
+// one size and by the normal and the down state, the /MK and /AA
+// dictionaries and the action by all; the counts of uses match the
+// references, so the save keeps exactly these.
+TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
+  const std::string letter = "/MediaBox [0 0 612 792]";
+  Load(Pages({kA4, letter, kA4}));
+  const int32_t before = doc_.ObjectStore().HighestNumber();
+  PageCovers covers(doc_, 0xDAFFFF);
+  for (int page = 1; page <= 3; ++page) covers.Add("ViewLimit" + std::to_string(page - 1), page);
+  EXPECT_THROW(covers.Add("x", 4), sarvane::pdf::doc::EInvalidPageError);
+  // The AcroForm, the action, /AA, /MK, two streams with their /AP, three widgets.
+  EXPECT_EQ(doc_.ObjectStore().HighestNumber() - before, 11);
+
+  std::map<int32_t, int> uses;  // shared object -> references to it
+  std::vector<int32_t> appearanceOfPage;
+  auto refTo = [&](const TzkPDFDictObject& dict, const char* key) {
+    const auto* ref = dict.LookupAs<TzkPDFIndirectReference>(key);
+    EXPECT_TRUE(ref) << key;
+    if (!ref) return 0;
+    uses[ref->ObjectNumber()] += 1;
+    return ref->ObjectNumber();
+  };
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const auto& pageDict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
+    const auto* annots = pageDict.LookupAs<TzkPDFArrayObject>("/Annots");
+    ASSERT_TRUE(annots);
+    ASSERT_EQ(annots->Count(), 1);
+    const auto* widgetRef = ObjectAs<TzkPDFIndirectReference>(annots->ItemAt(0));
+    ASSERT_TRUE(widgetRef);
+    EXPECT_EQ(Object(widgetRef->ObjectNumber()).UseCount(), 2);  // /Annots and /Fields
+    const auto& w = Object(widgetRef->ObjectNumber()).Value()->Cast<TzkPDFDictObject>();
+    EXPECT_EQ(w.LookupAs<TzkPDFIntegerObject>("/Ff")->Value(), 65537);  // push button, read-only
+    EXPECT_EQ(w.LookupAs<TzkPDFIntegerObject>("/F")->Value(), 4);
+    EXPECT_EQ(w.Lookup("/DA"), nullptr);  // no caption, no font
+    refTo(w, "/MK");
+    const int32_t ap = refTo(w, "/AP");
+    appearanceOfPage.push_back(ap);
+    const int32_t aa = refTo(w, "/AA");
+    if (page == 1) {
+      const auto& apDict = Object(ap).Value()->Cast<TzkPDFDictObject>();
+      EXPECT_EQ(refTo(apDict, "/N"), refTo(apDict, "/D"));
+      refTo(Object(aa).Value()->Cast<TzkPDFDictObject>(), "/U");
+    }
+    if (page == 2) {
+      const auto& apDict = Object(ap).Value()->Cast<TzkPDFDictObject>();
+      const int32_t stream = refTo(apDict, "/N");
+      EXPECT_EQ(refTo(apDict, "/D"), stream);
+      EXPECT_EQ(ObjectText(stream),
+                "<<\r\n/Type /XObject\r\n/Subtype /Form\r\n/BBox [ 0 0 612 792 ]\r\n/Length 97\r\n>>\r\n"
+                "stream\r\n1.0000 1.0000 0.8549 rg 0 w 0.6 0.6 610 790 re f 0.0000 0.0000 0.0000 RG 1 w 0.5 0.5 "
+                "611 791 re s\r\nendstream");
+    }
+  }
+  EXPECT_EQ(appearanceOfPage[0], appearanceOfPage[2]);
+  EXPECT_NE(appearanceOfPage[0], appearanceOfPage[1]);
+  ASSERT_EQ(uses.size(), 7u);  // /MK, /AA, the action, two /AP and their streams
+  for (const auto& [number, count] : uses) EXPECT_EQ(Object(number).UseCount(), count) << number;
+  EXPECT_EQ(AcroForm()->Lookup("/DR"), nullptr);
+
+  SaveAndReload();
+  ASSERT_TRUE(doc_.FormFields());
+  ASSERT_EQ(doc_.FormFields()->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ((*doc_.FormFields())[i].FullName, "ViewLimit" + std::to_string(i));
+    EXPECT_EQ(FieldKindName((*doc_.FormFields())[i]), "button");
+  }
+}
+
 }  // namespace
 }  // namespace sarvane::pdf::forms
