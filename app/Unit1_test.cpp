@@ -939,9 +939,12 @@ TEST_F(MainWindowTest, SecondTabLimitsReachTheLockedCopy) {
   ASSERT_TRUE(qpdf.waitForFinished(30000));
   const QString text = QString::fromLatin1(qpdf.readAllStandardOutput());
   for (const char* name : {"(ViewLimit0)", "(ViewLimit1)", "(ViewLimit2)"}) EXPECT_TRUE(text.contains(name)) << name;
-  // The date and address template, filled with both limits.
-  EXPECT_EQ(text.count("\"2031/01/31\".split"), 3);
-  EXPECT_EQ(text.count("var allowed = \"https://a.example/docs/\""), 3);
+  // The date and address templates, filled with both limits: the document's
+  // script decides once, each page's script applies that to its page.
+  EXPECT_EQ(text.count("\"2031/01/31\".split"), 1);
+  EXPECT_EQ(text.count("var allowed = \"https://a.example/docs/\""), 1);
+  for (const char* call : {"ViewLimitApply(this, 0)", "ViewLimitApply(this, 1)", "ViewLimitApply(this, 2)"})
+    EXPECT_TRUE(text.contains(call)) << call;
   form->close();
 }
 
