@@ -943,7 +943,7 @@ TEST_F(MainWindowTest, SecondTabLimitsReachTheLockedCopy) {
   // script decides once, each page's script applies that to its page.
   EXPECT_EQ(text.count("\"2031/01/31\".split"), 1);
   EXPECT_EQ(text.count("var allowed = \"https://a.example/docs/\""), 1);
-  for (const char* call : {"ViewLimitApply(this, 0)", "ViewLimitApply(this, 1)", "ViewLimitApply(this, 2)"})
+  for (const char* call : {"ViewLimitApply\\(this, 0\\)", "ViewLimitApply\\(this, 1\\)", "ViewLimitApply\\(this, 2\\)"})
     EXPECT_TRUE(text.contains(call)) << call;
   form->close();
 }
