@@ -1,6 +1,7 @@
 #include "platform/FileBytes.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,9 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 // Smaller files are read into an ordinary string.
 constexpr size_t kLargeFile = size_t{1} << 20;
+// Larger files are mapped: below this, reading the whole file costs less
+// than faulting its pages in, and the memory is no concern.
+constexpr size_t kMappedFile = size_t{48} << 20;
 
 struct FileDescriptor {
   int Fd;
@@ -56,11 +60,34 @@ bool FileBytes::ReadLarge(int fd, size_t size) {
   return true;
 }
 
+bool FileBytes::Changed() const {
+  if (mapped_) return mapped_->Changed();
+  struct stat status {};
+  if (::stat(name_.c_str(), &status) != 0) return true;
+  return status.st_size != readSize_ || status.st_mtim.tv_sec != readTime_.tv_sec ||
+         status.st_mtim.tv_nsec != readTime_.tv_nsec;
+}
+
 std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
   size_t size = 0;
-  const FileDescriptor file{OpenRegularFile(name, size)};
+  FileDescriptor file{OpenRegularFile(name, size)};
   if (file.Fd < 0) return nullptr;
   std::shared_ptr<FileBytes> bytes(new FileBytes());
+  bytes->name_ = name;
+  struct stat status {};
+  if (::fstat(file.Fd, &status) == 0) {
+    bytes->readSize_ = status.st_size;
+    bytes->readTime_ = status.st_mtim;
+  }
+  if (size >= kMappedFile) {
+    bytes->mapped_ = MappedFile::Map(file.Fd, size);
+    if (bytes->mapped_) {
+      file.Fd = -1;  // the mapping owns it now
+      return bytes;
+    }
+    if (errno != 0) return nullptr;
+    // Every guarded mapping is in use: read the file as a smaller one.
+  }
   if (size >= kLargeFile) {
     if (bytes->ReadLarge(file.Fd, size)) return bytes;
     if (errno != 0) return nullptr;

@@ -1,12 +1,18 @@
 #pragma once
-// The bytes of a whole file held in memory of their own, shared by whoever
-// reads them (the parser, and the stream data it lends out). A private
-// copy: the file may change or shrink afterwards without harm, which a
-// mapping of the file itself would not survive.
+// The bytes of a whole file, shared by whoever reads them (the parser, and
+// the stream data it lends out). A file of ordinary size is copied into
+// memory of its own; a large one (a scanned document) is mapped where it
+// lies (platform/MappedFile.h), so that its stream data is read only when
+// it is written out. Either way the file may change or shrink afterwards
+// without harm to the reader, and Changed() tells whether it did.
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <ctime>
+
+#include "platform/MappedFile.h"
 
 namespace sarvane {
 
@@ -20,7 +26,13 @@ class FileBytes {
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
 
-  std::string_view View() const { return mapping_ ? std::string_view(data_, size_) : std::string_view(small_); }
+  std::string_view View() const {
+    if (mapped_) return mapped_->View();
+    return mapping_ ? std::string_view(data_, size_) : std::string_view(small_);
+  }
+  // Whether the file on disk is no longer what was read: its size or
+  // modification time differ, or it shrank under a mapped read.
+  bool Changed() const;
 
  private:
   FileBytes() = default;
@@ -30,6 +42,11 @@ class FileBytes {
   // file grew while it was read.
   bool ReadLarge(int fd, size_t size);
 
+  std::unique_ptr<MappedFile> mapped_;
+  // What the file was when it was read, for Changed().
+  std::string name_;
+  off_t readSize_ = 0;
+  timespec readTime_{};
   std::string small_;
   void* mapping_ = nullptr;
   size_t mappingSize_ = 0;

@@ -48,5 +48,30 @@ TEST(FileBytes, ReadsSmallAndLargeRegularFilesWhole) {
   fs::remove_all(dir);
 }
 
+TEST(FileBytes, TellsWhetherTheFileChangedSinceItWasRead) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "file-bytes-changed";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // A small file is copied, a very large one mapped (sparse here: its pages
+  // are holes, so the test costs no disk).
+  struct Case {
+    const char* name;
+    uintmax_t size;
+  } const cases[] = {{"small.pdf", 100}, {"copied.pdf", 3u << 20}, {"mapped.pdf", 64u << 20}};
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.name;
+    std::ofstream(path, std::ios::binary) << "%PDF-1.4\n";
+    fs::resize_file(path, c.size);
+    const auto bytes = FileBytes::Read(path.string());
+    ASSERT_NE(bytes, nullptr) << c.name;
+    EXPECT_EQ(bytes->View().size(), c.size) << c.name;
+    EXPECT_EQ(bytes->View().substr(0, 8), "%PDF-1.4") << c.name;
+    EXPECT_FALSE(bytes->Changed()) << c.name;
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    EXPECT_TRUE(bytes->Changed()) << c.name;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sarvane

@@ -47,6 +47,7 @@ void TzkCustomPDFDocument::InitDocument() {
 
 void TzkCustomPDFDocument::ClearDocument() {
   reader_.reset();
+  source_.reset();
   pendingIdentifier_.reset();
   trailer_.Clear();
   xref_.Clear();

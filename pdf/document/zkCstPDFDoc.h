@@ -35,6 +35,7 @@
 #include "pdf/objects/zkPDFObjectStore.h"
 #include "pdf/objects/zkPDFParser.h"
 #include "pdf/objects/zkPDFXRef.h"
+#include "platform/FileBytes.h"
 
 namespace sarvane::pdf::doc {
 
@@ -494,6 +495,11 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool OpenWithPassword(const std::string& password);
   std::string workFileName_;
   std::string filename_;
+  // The file the document was loaded from, while its stream data may still
+  // be read from it: a save checks that it has not changed meanwhile.
+  std::shared_ptr<const FileBytes> source_;
+  // A save whose input changed on disk after loading would mix two files.
+  void CheckSourceUnchanged() const;
   bool openAttempted_ = false;
   TzkMeasurementUnit measurementUnit_ = muPixels;
   TzkMergeOptions mergeOptions_ = MergeOption(moIncludeOutlines) | MergeOption(moIncludeFormFields);

@@ -125,6 +125,8 @@ constexpr std::string_view kOutlineActionMissing = "The action of outline item %
 constexpr std::string_view kOutlineCycle = "Outline item %d is reached a second time; its list ends there";
 constexpr std::string_view kPageWithoutBox = "Page %d has no usable media box; US Letter assumed";
 constexpr std::string_view kCannotReadFile = "Cannot read file \"%s\". %s";
+constexpr std::string_view kSourceChanged =
+    "The file \"%s\" changed on disk after it was opened; open it again to save a copy of it";
 constexpr std::string_view kUnsupportedEncryption = "Unsupported encryption method: %s";
 constexpr std::string_view kPermsMismatch =
     "The encrypted permissions (/Perms) do not match /P; the permissions of /P are used";

@@ -48,12 +48,10 @@ void RemoveAll(TzkPDFDictObject& dict, std::string_view key) {
   while (dict.IndexOfKey(key) >= 0) dict.Remove(key);
 }
 
-// Whole file in memory; the parser works on it from there.
-TzkSharedBytes ReadWholeFile(const std::string& fileName) {
+std::shared_ptr<const FileBytes> ReadWholeFile(const std::string& fileName) {
   std::shared_ptr<const FileBytes> data = FileBytes::Read(fileName);
   if (!data) throw Exception(Format(res::kCannotReadFile, fileName, std::strerror(errno)));
-  const std::string_view bytes = data->View();
-  return {std::move(data), bytes};
+  return data;
 }
 
 }  // namespace
@@ -117,7 +115,11 @@ bool TzkCustomPDFDocument::LoadDocument(const std::string& fileName) {
   if (!FileExists(fileName)) throw EFileNotFound(fileName);
   if (filename_.empty()) filename_ = fileName;
 
-  return LoadDocumentData(ReadWholeFile(fileName));
+  std::shared_ptr<const FileBytes> data = ReadWholeFile(fileName);
+  const std::string_view bytes = data->View();
+  const bool loaded = LoadDocumentData(TzkSharedBytes{data, bytes});
+  source_ = std::move(data);
+  return loaded;
 }
 
 bool TzkCustomPDFDocument::LoadDocumentData(std::shared_ptr<const std::string> data) {

@@ -16,6 +16,7 @@
 #include "pdf/document/zkPDFSerializer.h"
 #include "pdf/objects/zkClasses.h"
 #include "pdf/objects/zkPDFText.h"
+#include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
@@ -176,16 +177,24 @@ void TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode) {
 
   UpdateNeedAppearances(mode);
   StatusMessage(Format(res::kSavingFile, fileName));
+  CheckSourceUnchanged();
   {
     TzkReplacingFileStream file(fileName);
     {
       TzkWriteOnlyFilter filter(&file);
       WriteDocument(filter, fileName);
     }
+    // Stream data is read from the input while it is written: a change
+    // during the save would leave a copy made of two files.
+    CheckSourceUnchanged();
     file.Commit();
   }
   if (OpenAfterSave()) ShellOpen(fileName);
   StatusMessage(res::kSaveComplete);
+}
+
+void TzkCustomPDFDocument::CheckSourceUnchanged() const {
+  if (source_ && source_->Changed()) throw EPDFException(Format(res::kSourceChanged, workFileName_));
 }
 
 void TzkCustomPDFDocument::UpdateNeedAppearances(int mode) {
@@ -271,9 +280,12 @@ void TzkCustomPDFDocument::WriteObject(SaveState& state, const TzkPDFObject& val
   state.Offsets.push_back(state.OutputSize());
   AppendInteger(out, number);
   out += " 0 obj\r\n";
-  if (const auto* stream = value.As<TzkPDFStreamObject>())
+  if (const auto* stream = value.As<TzkPDFStreamObject>()) {
     state.Serializer->AppendStream(out, *stream, number, lengthRepaired);
-  else
+    // The data is in the output buffer now; a large input's pages of it
+    // are not needed again (platform/MappedFile.h).
+    if (stream->Data() && stream->Data()->IsBorrowed()) MappedFile::ReleasePagesOf(stream->DataBytes());
+  } else
     state.Serializer->AppendValue(out, value, number);
   out += "\r\nendobj\r\n";
   state.FlushIfFull();
