@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "platform/FileData.h"
 
@@ -29,6 +30,7 @@ struct FileDescriptor {
 
 FileBytes::~FileBytes() {
   if (mapping_) ::munmap(mapping_, mappingSize_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool FileBytes::ReadLarge(int fd, size_t size) {
@@ -63,9 +65,16 @@ bool FileBytes::ReadLarge(int fd, size_t size) {
 bool FileBytes::Changed() const {
   if (mapped_) return mapped_->Changed();
   struct stat status {};
-  if (::stat(name_.c_str(), &status) != 0) return true;
+  if (::fstat(fd_, &status) != 0) return true;
   return status.st_size != readSize_ || status.st_mtim.tv_sec != readTime_.tv_sec ||
          status.st_mtim.tv_nsec != readTime_.tv_nsec;
+}
+
+void FileBytes::NoteFileState(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return;
+  readSize_ = status.st_size;
+  readTime_ = status.st_mtim;
 }
 
 std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
@@ -73,12 +82,7 @@ std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
   FileDescriptor file{OpenRegularFile(name, size)};
   if (file.Fd < 0) return nullptr;
   std::shared_ptr<FileBytes> bytes(new FileBytes());
-  bytes->name_ = name;
-  struct stat status {};
-  if (::fstat(file.Fd, &status) == 0) {
-    bytes->readSize_ = status.st_size;
-    bytes->readTime_ = status.st_mtim;
-  }
+  bytes->NoteFileState(file.Fd);
   if (size >= kMappedFile) {
     bytes->mapped_ = MappedFile::Map(file.Fd, size);
     if (bytes->mapped_) {
@@ -89,14 +93,19 @@ std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
     // Every guarded mapping is in use: read the file as a smaller one.
   }
   if (size >= kLargeFile) {
-    if (bytes->ReadLarge(file.Fd, size)) return bytes;
+    if (bytes->ReadLarge(file.Fd, size)) {
+      std::swap(bytes->fd_, file.Fd);
+      return bytes;
+    }
     if (errno != 0) return nullptr;
     // The file grew while it was read: read it again the ordinary way.
     ::munmap(bytes->mapping_, bytes->mappingSize_);
     bytes->mapping_ = nullptr;
     if (::lseek(file.Fd, 0, SEEK_SET) != 0) return nullptr;
+    bytes->NoteFileState(file.Fd);
   }
   if (!ReadToEnd(file.Fd, size, bytes->small_)) return nullptr;
+  std::swap(bytes->fd_, file.Fd);
   return bytes;
 }
 

@@ -30,8 +30,8 @@ class FileBytes {
     if (mapped_) return mapped_->View();
     return mapping_ ? std::string_view(data_, size_) : std::string_view(small_);
   }
-  // Whether the file on disk is no longer what was read: its size or
-  // modification time differ, or it shrank under a mapped read.
+  // Whether the file that was read no longer holds what was read: its size
+  // or modification time differ, or it shrank under a mapped read.
   bool Changed() const;
 
  private:
@@ -41,10 +41,13 @@ class FileBytes {
   // reading the file. False with errno set; false with errno 0 when the
   // file grew while it was read.
   bool ReadLarge(int fd, size_t size);
+  void NoteFileState(int fd);
 
   std::unique_ptr<MappedFile> mapped_;
-  // What the file was when it was read, for Changed().
-  std::string name_;
+  // The file as it was read, for Changed(): the descriptor stays open, so
+  // that a file replaced by another under its name (a save over it) is not
+  // taken for a change of what was read.
+  int fd_ = -1;
   off_t readSize_ = 0;
   timespec readTime_{};
   std::string small_;

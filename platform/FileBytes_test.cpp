@@ -67,8 +67,19 @@ TEST(FileBytes, TellsWhetherTheFileChangedSinceItWasRead) {
     EXPECT_EQ(bytes->View().size(), c.size) << c.name;
     EXPECT_EQ(bytes->View().substr(0, 8), "%PDF-1.4") << c.name;
     EXPECT_FALSE(bytes->Changed()) << c.name;
+    // Another file put in its place under the name (as a save over it does)
+    // leaves what was read as it was.
+    const fs::path other = dir / "other.pdf";
+    std::ofstream(other, std::ios::binary) << "%PDF-1.7\n";
+    fs::rename(other, path);
+    EXPECT_FALSE(bytes->Changed()) << c.name;
+    EXPECT_EQ(bytes->View().size(), c.size) << c.name;
+    EXPECT_EQ(bytes->View().substr(0, 8), "%PDF-1.4") << c.name;
+    // Written to in place: what was read is no longer what the file holds.
+    const auto again = FileBytes::Read(path.string());
+    ASSERT_NE(again, nullptr) << c.name;
     std::ofstream(path, std::ios::binary | std::ios::app) << "more";
-    EXPECT_TRUE(bytes->Changed()) << c.name;
+    EXPECT_TRUE(again->Changed()) << c.name;
   }
   fs::remove_all(dir);
 }
