@@ -3,16 +3,19 @@
 // the output folder.
 //
 // Two halves run at different moments. The selection step (LoadInputFile)
-// runs as soon as a file is chosen: it opens the input, unlocking it with the
-// unlock password when it is encrypted, writes it out unencrypted as the work
-// file input.pdf in a folder of its own inside temp/ (app/JobFolder.h) and
-// records the input's PDF version and page count. The create press
-// (CreatePress, which runs RunLockJob) works on the work file only: it runs
-// the view-limit step, encrypts with the chosen passwords, level and
-// permissions, puts the recorded header version back and copies the result
-// into the output folder under the input's file name. The copy is checked
-// (app/OutputCheck.h) before it replaces a file of that name and before
-// success is shown.
+// runs as soon as a file is chosen: it loads the input, unlocking it with the
+// unlock password when it is encrypted, and records its PDF version and page
+// count; the loaded document is kept. The create press (CreatePress, which
+// runs RunLockJob) adds the view limit to that document, sets the chosen
+// passwords, level and permissions, and saves it once, straight into the
+// output folder under the input's file name, with the input's header
+// version. The copy is checked (app/OutputCheck.h) under its temporary name
+// before it replaces a file of that name and before success is shown.
+//
+// Nothing of the input is written anywhere else: a decrypted document lives
+// only in memory, and a large input's stream data stays in the input file
+// until it is written out (platform/MappedFile.h). An input that changes on
+// disk between the selection and the save fails the job.
 //
 // One job object serves one thread; jobs in several threads or processes
 // at once share no files but their outputs.
@@ -21,13 +24,11 @@
 // error message boxes, repaint points, the output file list and the default
 // exception report. Every status text is the input's file name followed by one
 // of the status suffixes of app/AppResStrings.h.
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/AppResStrings.h"
-#include "app/JobFolder.h"
 #include "app/LockJobHost.h"
 #include "app/OutputCheck.h"
 #include "app/Rw_ini.h"
@@ -50,24 +51,6 @@ sarvane::pdf::TzkUserPermissions PermissionsFromSettings(const TSettings& settin
 
 // "1.0" … "1.8" and "2.0" for pvPDF10 … pvPDF20.
 std::string VersionText(sarvane::pdf::doc::TzkPDFVersion version);
-
-// The byte procedure of the header-version step, from one open file to
-// another: copies up to and including the first "%", then, when the next four
-// bytes are "PDF-" (P, D and F in either case), writes them and the three
-// version characters in place of the three bytes that follow; everything
-// else is copied unchanged, the rest in blocks of 2048 bytes. A source
-// without "%" is copied whole. False on a read or write error (the target
-// then holds what was written so far).
-bool RestoreHeaderBytes(std::FILE* source, std::FILE* target, const std::string& version);
-
-// Copies source to target through a temporary file in target's folder that
-// is then renamed over target: when the copy fails, or check (when given)
-// refuses the finished temporary file, target is left as it was and no
-// temporary file remains. The copy gets a new file's mode.
-// why (when given) receives the reason of a failed read or write.
-bool CopyFileReplacing(const std::string& source, const std::string& target,
-                       const std::function<bool(const std::string& copy)>& check = {},
-                       std::string* why = nullptr);
 
 class TLockJob {
  public:
@@ -109,31 +92,29 @@ class TLockJob {
   // never decrypted into a work file.
   std::string RefusalBeforeLoading(const std::string& input) const;
 
-  // Runs the lock job on the work file made for input. Refused (failure)
+  // Runs the lock job on the document loaded for input. Refused (failure)
   // unless the last selection step succeeded for this very input, and for
   // RefusalBeforeLoading's reasons. The copy in the output folder is checked
   // before it takes the output's name; a refused copy is shown in an error
-  // message box with the reason and is a failure. The job's folder, with the
-  // decrypted work file, is gone afterwards, after a failure and an
-  // exception too. Exceptions pass on.
+  // message box with the reason and is a failure. The loaded document goes
+  // with the job, after a failure and an exception too. Exceptions pass on.
   bool RunLockJob(const std::string& input);
   // The steps of the job. Each returns what it came to: fNone, or the kind
   // of failure; a failure whose reason is known leaves it in
   // FailureReason. Exceptions pass on.
   //
-  // The view-limit overlay on the loaded work file, between loading it and
-  // saving it: removes earlier view-limit fields and page-open actions and
-  // adds the new overlay and page scripts when a date or address limit is
-  // active.
+  // The view-limit overlay on the loaded document: removes earlier
+  // view-limit fields and page-open actions and adds the new overlay and
+  // scripts when a date or address limit is active.
   [[nodiscard]] TFailure ApplyViewLimits();
-  // Loads the work file, applies the encryption settings (or switches
-  // encryption off), saves it and restores the header version; then notes
-  // what was written for the check of the copy (WrittenOutput).
-  [[nodiscard]] TFailure ApplySecurity(const std::string& workFile);
-  // Puts the recorded input version into the header of the work file: the
-  // restored copy replaces it when complete. A file that cannot be opened
-  // or created raises Exception.
-  [[nodiscard]] TFailure RestoreHeaderVersion(const std::string& workFile);
+  // Applies the encryption settings to the loaded document (or switches
+  // encryption off) and the input's header version to its writer.
+  void ApplySecurity();
+  // Saves the document into the output folder, checks the copy under its
+  // temporary name against what the writer wrote (WrittenOutput) and only
+  // then gives it the output's name. A file that cannot be created or
+  // written is a failure with the path and the system's reason.
+  [[nodiscard]] TFailure SaveOutput(const std::string& input);
 
   // The OnPassword handler: offers the unlock password once per load and
   // gives up (failure) when it is asked again.
@@ -154,12 +135,12 @@ class TLockJob {
   // The output folder with its trailing "/", and the output file for input.
   std::string OutputFolder() const;
   std::string OutputFileName(const std::string& input) const;
-  // This job's work file in its private folder; empty while it has none
-  // (before a selection, after a successful job).
-  std::string WorkFileName() const;
+  // Whether a selected input's document is loaded (from a successful
+  // selection until its job ends).
+  bool HoldsInput() const { return !selectedInput_.empty(); }
   // The page count of the input of the last successful selection.
   int InputPageCount() const { return inputPageCount_; }
-  // What the last ApplySecurity wrote.
+  // What the last SaveOutput wrote.
   const TWrittenOutput& WrittenOutput() const { return written_; }
 
   // Test hook: runs on the finished copy in the output folder (under its
@@ -167,16 +148,15 @@ class TLockJob {
   std::function<void(const std::string& copy)> OnOutputCopied;
 
  private:
-  [[nodiscard]] TFailure MakeWorkFile(const std::string& path);
-  // An exception in the selection step: reported, no work file left.
+  [[nodiscard]] TFailure SelectInput(const std::string& path);
+  // An exception in the selection step: reported, nothing of the input kept.
   bool SelectionRaised(const std::string& path, const std::exception& e);
   [[nodiscard]] TFailure RunSteps(const std::string& input);
   // Loads fileName into the document: fFailed when the load gave up or the
   // unlock password was refused.
   [[nodiscard]] TFailure LoadWorkDocument(const std::string& fileName);
-  void SaveWorkFile(const std::string& workFile);
-  // Removes the job folder, also one kept by a failed job.
-  void DropJobFolder();
+  // Forgets the selected input and closes its document.
+  void DropInput();
   // A refused output check, shown in a message box at once; returns fFailed.
   [[nodiscard]] TFailure Fail(const std::string& fileName, const std::string& reason);
   // Why the output of input may not be written (it is the input itself, or
@@ -198,11 +178,10 @@ class TLockJob {
   std::string failureReason_;
   sarvane::pdf::doc::TzkPDFVersion recordedVersion_ = sarvane::pdf::doc::pvPDF14;
   int inputPageCount_ = 0;
-  std::unique_ptr<TJobFolder> jobFolder_;
   TWrittenOutput written_;
   bool passwordOffered_ = false;
-  // The input whose selection step wrote the present work file; empty when
-  // the last selection failed or the work file was used up.
+  // The input whose selection step loaded the present document; empty when
+  // the last selection failed or its job used the document up.
   std::string selectedInput_;
   bool lastPressRaised_ = false;
 };

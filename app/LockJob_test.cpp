@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <new>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,118 +75,11 @@ TEST(LockJobPermissions, EachCheckedBoxRemovesItsPermissions) {
   EXPECT_EQ(PermissionsFromSettings(print), TzkUserPermissions::All() - AllowPrint - AllowHighResPrint);
 }
 
-// Runs the byte procedure over in-memory files.
-std::string Restore(const std::string& input, const std::string& version, bool* ok = nullptr) {
-  std::FILE* source = tmpfile();
-  std::FILE* target = tmpfile();
-  std::fwrite(input.data(), 1, input.size(), source);
-  std::rewind(source);
-  bool result = RestoreHeaderBytes(source, target, version);
-  if (ok) *ok = result;
-  std::rewind(target);
-  std::string out;
-  for (int c; (c = std::fgetc(target)) != EOF;) out.push_back(char(c));
-  std::fclose(source);
-  std::fclose(target);
-  return out;
-}
-
-TEST(LockJobHeaderVersion, RewritesOnlyTheVersionAfterTheFirstPercent) {
-  const std::string body(5000, 'x');  // more than two 2048-byte blocks
-  struct Case {
-    const char* name;
-    std::string input, version, expected;
-  };
-  const Case cases[] = {
-      {"library header", "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n" + body, "1.3",
-       "%PDF-1.3\r\n%\xE2\xE3\xCF\xD3\r\n" + body},
-      {"lower-case pdf", "%pdf-1.4 rest", "1.7", "%pdf-1.7 rest"},
-      {"mixed case", "%PdF-1.4", "1.0", "%PdF-1.0"},
-      {"bytes before the percent", "junk%PDF-1.4tail", "1.2", "junk%PDF-1.2tail"},
-      {"dash must be a dash", "%PDF_1.4", "1.3", "%PDF_1.4"},
-      {"other comment first", "%abcd%PDF-1.4", "1.3", "%abcd%PDF-1.4"},
-      {"no percent at all", "plain text", "1.3", "plain text"},
-      {"empty", "", "1.3", ""},
-      {"fewer than four after percent", "%PD", "1.3", "%PD"},
-      {"fewer than three version bytes", "%PDF-1.", "1.3", "%PDF-1."},
-      {"exactly the header", "%PDF-1.4", "1.5", "%PDF-1.5"},
-      {"only the first header", "%PDF-1.4 %PDF-1.4", "1.6", "%PDF-1.6 %PDF-1.4"},
-  };
-  for (const Case& c : cases) {
-    bool ok = false;
-    EXPECT_EQ(Restore(c.input, c.version, &ok), c.expected) << c.name;
-    EXPECT_TRUE(ok) << c.name;
-  }
-}
-
-TEST(LockJobHeaderVersion, ReadAndWriteErrorsAreFailures) {
-  // A write that cannot land: /dev/full refuses every byte.
-  std::FILE* source = tmpfile();
-  std::string data = "%PDF-1.4\r\n" + std::string(100000, 'y');
-  std::fwrite(data.data(), 1, data.size(), source);
-  std::rewind(source);
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  ASSERT_NE(full, nullptr);
-  EXPECT_FALSE(RestoreHeaderBytes(source, full, "1.3"));
-  std::fclose(full);
-  std::fclose(source);
-
-  // A read that fails: a folder opened as a file reads with EISDIR.
-  TTempHome home;
-  std::FILE* folder = std::fopen(home.Dir().c_str(), "rb");
-  ASSERT_NE(folder, nullptr);
-  std::FILE* target = tmpfile();
-  EXPECT_FALSE(RestoreHeaderBytes(folder, target, "1.3"));
-  std::fclose(folder);
-  std::fclose(target);
-}
-
 TEST(LockJobHeaderVersion, VersionTexts) {
   using namespace sarvane::pdf::doc;
   EXPECT_EQ(VersionText(pvPDF10), "1.0");
   EXPECT_EQ(VersionText(pvPDF13), "1.3");
   EXPECT_EQ(VersionText(pvPDF17), "1.7");
-}
-
-TEST(LockJobCopy, ReplacesTheTargetWholeOrNotAtAll) {
-  TTempHome home;
-  const std::string out = home.Dir() + "out/";
-  fs::create_directories(out);
-  const std::string source = home.Dir() + "source.pdf";
-  const std::string target = out + "x.pdf";
-  const std::string big(200000, 'n');
-  WriteFileBytes(source, big);
-  WriteFileBytes(target, "earlier good copy");
-
-  // A copy that cannot be finished: the file size limit stops the write
-  // half way (the signal it raises is ignored, so write() fails instead).
-  struct rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool ok = CopyFileReplacing(source, target);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ReadFileBytes(target), "earlier good copy");
-  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"x.pdf"});
-
-  // A missing source changes nothing either.
-  EXPECT_FALSE(CopyFileReplacing(home.Dir() + "missing.pdf", target));
-  EXPECT_EQ(ReadFileBytes(target), "earlier good copy");
-  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"x.pdf"});
-
-  // A good copy replaces the file, with a new file's mode rather than the
-  // temporary file's 0600.
-  mode_t mask = umask(022);
-  ok = CopyFileReplacing(source, target);
-  umask(mask);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(ReadFileBytes(target), big);
-  EXPECT_EQ(ModeOf(target), 0644u);
-  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"x.pdf"});
 }
 
 TEST(LockJobPassword, OffersTheUnlockPasswordOnceThenGivesUp) {
@@ -234,7 +129,9 @@ class LockJobRun : public ::testing::Test {
   std::string out, in, input;
 };
 
-TEST_F(LockJobRun, SelectionWritesAPrivateWorkFile) {
+// The selection loads the input and keeps it in memory: nothing of it, and
+// above all no decrypted copy, is written anywhere.
+TEST_F(LockJobRun, SelectionKeepsTheInputInMemoryOnly) {
   TLockJob job(host, settings);
   EXPECT_TRUE(job.LoadInputFile(input));
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"doc.pdfの処理開始", "doc.pdfの読み込み完了"}));
@@ -243,25 +140,13 @@ TEST_F(LockJobRun, SelectionWritesAPrivateWorkFile) {
   EXPECT_EQ(job.RecordedVersion(), sarvane::pdf::doc::pvPDF14);
   EXPECT_EQ(job.CurrentInput(), input);
   EXPECT_EQ(job.InputPageCount(), 3);
-  // input.pdf in a folder of this job's own inside temp/.
-  const std::string work = job.WorkFileName();
-  ASSERT_TRUE(FileExists(work));
-  EXPECT_EQ(ExtractFileName(work), "input.pdf");
-  const std::string folder = ExtractFileDir(work);
-  EXPECT_EQ(ExtractFileDir(folder) + "/", WorkFolder());
-  EXPECT_EQ(ModeOf(work), 0600u);
-  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_TRUE(job.HoldsInput());
   EXPECT_EQ(ModeOf(home.Dir() + "temp"), 0700u);
-  EXPECT_EQ(ReadFileBytes(work).substr(0, 5), "%PDF-");
-  // A second job object never shares it.
-  TRecordingHost otherHost;
-  TLockJob other(otherHost, settings);
-  ASSERT_TRUE(other.LoadInputFile(input));
-  EXPECT_NE(ExtractFileDir(other.WorkFileName()), folder);
-  EXPECT_EQ(FolderEntries(WorkFolder()).size(), 2u);
+  EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
+  EXPECT_TRUE(FolderEntries(out).empty());
 }
 
-TEST_F(LockJobRun, SuccessfulJobCopiesOutAndRemovesTheWorkFile) {
+TEST_F(LockJobRun, SuccessfulJobWritesTheCopyAndKeepsNothing) {
   // The output folder comes without its trailing delimiter.
   settings.OutPath = out;
   WriteFileBytes(out + "/doc.pdf", "an older copy");
@@ -274,13 +159,13 @@ TEST_F(LockJobRun, SuccessfulJobCopiesOutAndRemovesTheWorkFile) {
   EXPECT_TRUE(host.exceptions.empty());
   EXPECT_EQ(host.refreshes, 1);
   EXPECT_EQ(ReadFileBytes(out + "/doc.pdf").substr(0, 8), "%PDF-1.4");
-  // The job's folder went with its work file.
-  EXPECT_TRUE(job.WorkFileName().empty());
+  // The job used the loaded document up and wrote nothing but the copy.
+  EXPECT_FALSE(job.HoldsInput());
   EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
   EXPECT_TRUE(job.CurrentInput().empty());
   EXPECT_FALSE(job.PasswordOffered());
-  // The work file was used up: pressing again on the same input is refused.
+  // The document was used up: pressing again on the same input is refused.
   host.statuses.clear();
   EXPECT_FALSE(job.CreatePress(input));
   EXPECT_EQ(host.statuses, std::vector<std::string>{"doc.pdfの処理異常"});
@@ -318,7 +203,7 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
        [&](TLockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
          EXPECT_FALSE(job.LoadInputFile(garbage));
-         EXPECT_TRUE(job.WorkFileName().empty());
+         EXPECT_FALSE(job.HoldsInput());
          EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
          return garbage;
        },
@@ -385,10 +270,10 @@ TEST_F(LockJobRun, ALongestFileNameLocks) {
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{name});
 }
 
-// The work file is the input decrypted: no failed job leaves it behind,
-// however it failed, and a failure raised as an exception still ends with
-// the failure status.
-TEST_F(LockJobRun, FailedJobsLeaveNoWorkFile) {
+// An encrypted input is held decrypted only in memory: no failed job leaves
+// anything of it behind, however it failed, and a failure raised as an
+// exception still ends with the failure status.
+TEST_F(LockJobRun, FailedJobsLeaveNothingOfTheInput) {
   // An encrypted input, made by a first job.
   settings.PW = true;
   settings.User = "user";
@@ -425,7 +310,7 @@ TEST_F(LockJobRun, FailedJobsLeaveNoWorkFile) {
     TLockJob job(h, s);
     job.OnOutputCopied = c.onCopied;
     ASSERT_TRUE(job.LoadInputFile(encrypted));
-    ASSERT_EQ(FolderEntries(WorkFolder()).size(), 1u);
+    ASSERT_TRUE(FolderEntries(WorkFolder()).empty());
     EXPECT_FALSE(job.CreatePress(encrypted));
     EXPECT_EQ(job.LastPressRaised(), c.raised);
     EXPECT_EQ(h.statuses.back(), "secret.pdfの処理異常");
@@ -433,7 +318,7 @@ TEST_F(LockJobRun, FailedJobsLeaveNoWorkFile) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().find(c.message), std::string::npos) << shown.back();
     // Gone while the job object (the window's) lives on.
-    EXPECT_TRUE(job.WorkFileName().empty());
+    EXPECT_FALSE(job.HoldsInput());
     EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
     EXPECT_TRUE(FolderEntries(out).empty());
   }
@@ -513,7 +398,7 @@ TEST_F(LockJobRun, AFolderOrOtherNonFileInputIsNamedSo) {
 
 // A copy in the output folder that is not what the job wrote is refused
 // before it takes the output's name: the earlier file stays, the reason is
-// shown, and the job's work file is gone. Each fault keeps the size unless
+// shown, and the job's document is gone. Each fault keeps the size unless
 // size is the point, so that the check meant is the one that catches it.
 TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
   auto flipAfter = [](std::string& bytes, const std::string& mark, size_t skip) {
@@ -564,7 +449,7 @@ TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
                                                           c.reason(job.WrittenOutput()))});
     EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
-    EXPECT_TRUE(job.WorkFileName().empty());
+    EXPECT_FALSE(job.HoldsInput());
     EXPECT_EQ(h.refreshes, 0);
   }
   // Undamaged, the same job lands and the check finds nothing.
@@ -577,6 +462,91 @@ TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
   EXPECT_EQ(checked, 1);
   EXPECT_TRUE(h.messages.empty());
   EXPECT_NE(ReadFileBytes(out + "/doc.pdf"), "an older copy");
+}
+
+// The copy carries the input's header version, whatever the writer's own.
+TEST_F(LockJobRun, TheCopyKeepsTheInputsVersion) {
+  const std::string original = ReadFileBytes(input);
+  ASSERT_EQ(original.substr(0, 8), "%PDF-1.4");
+  for (const char* version : {"1.3", "1.7"}) {
+    SCOPED_TRACE(version);
+    std::string bytes = original;
+    bytes.replace(5, 3, version);
+    const std::string named = in + "v" + std::string(version) + ".pdf";
+    WriteFileBytes(named, bytes);
+    TRecordingHost h;
+    TLockJob job(h, settings);
+    ASSERT_TRUE(job.LoadInputFile(named));
+    ASSERT_TRUE(job.CreatePress());
+    EXPECT_EQ(ReadFileBytes(out + "/" + ExtractFileName(named)).substr(0, 8), "%PDF-" + std::string(version));
+  }
+}
+
+// What the selection loaded is what is locked: an input that changes on
+// disk before the create press fails the job rather than giving a copy of
+// neither version; one replaced under its name (as an editor's save does)
+// is locked as it was selected.
+TEST_F(LockJobRun, AnInputChangedAfterTheSelectionFailsTheJob) {
+  const std::string original = ReadFileBytes(input);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool locks;
+  };
+  const Case cases[] = {
+      {"written to in place", [&] { std::ofstream(input, std::ios::binary | std::ios::app) << "% more\n"; }, false},
+      {"shortened", [&] { fs::resize_file(input, original.size() / 2); }, false},
+      {"replaced under its name",
+       [&] {
+         WriteFileBytes(in + "new.pdf", "%PDF-1.4 not the selected file");
+         fs::rename(in + "new.pdf", input);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(input, original);
+    WriteFileBytes(out + "/doc.pdf", "an older copy");
+    TRecordingHost h;
+    TLockJob job(h, settings);
+    ASSERT_TRUE(job.LoadInputFile(input));
+    c.change();
+    EXPECT_EQ(job.CreatePress(input), c.locks);
+    EXPECT_FALSE(job.HoldsInput());
+    if (c.locks) {
+      EXPECT_EQ(h.statuses.back(), "doc.pdfの処理完了");
+      EXPECT_NE(ReadFileBytes(out + "/doc.pdf").find("/Encrypt"), std::string::npos);
+    } else {
+      EXPECT_EQ(h.statuses.back(), "doc.pdfの処理異常");
+      ASSERT_EQ(h.exceptions.size(), 1u);
+      EXPECT_NE(h.exceptions[0].find("changed on disk"), std::string::npos) << h.exceptions[0];
+      EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
+    }
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
+  }
+}
+
+// A copy that cannot be written whole (here the file size limit stops it
+// half way) leaves the earlier file as it was and says why.
+TEST_F(LockJobRun, ACopyThatCannotBeFinishedLeavesTheEarlierFile) {
+  WriteFileBytes(out + "/doc.pdf", "an older copy");
+  TLockJob job(host, settings);
+  ASSERT_TRUE(job.LoadInputFile(input));
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool locked = job.CreatePress(input);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(host.statuses.back(), "doc.pdfの処理異常");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], Format(kSCannotWriteFileBecause, job.OutputFileName(input), std::strerror(EFBIG)));
+  EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
+  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
 }
 
 TEST_F(LockJobRun, MissingInputIsReportedAndNothingRuns) {

@@ -810,7 +810,7 @@ TEST_F(MainWindowTest, DropAndCreateLockTheFileIntoTheOutputFolder) {
     EXPECT_EQ(QFile::exists(output), c.outputWritten);
     EXPECT_EQ(form->FileListBox1->count(), c.outputWritten ? 1 : 0);
     if (c.outputWritten) {
-      EXPECT_TRUE(form->LockJob().WorkFileName().empty());
+      EXPECT_FALSE(form->LockJob().HoldsInput());
       EXPECT_TRUE(QDir(QString::fromStdString(WorkFolder())).isEmpty());
       QProcess show;
       show.start("qpdf", {"--show-encryption", "--password=secret", output});

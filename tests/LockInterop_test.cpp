@@ -194,11 +194,11 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
     TQuietHost host;
     TLockJob job(host, s);
     ASSERT_TRUE(job.LoadInputFile(Input(c.input)));
-    // The work file is the input decrypted.
-    EXPECT_EQ(ReadFileBytes(job.WorkFileName()).find("/Encrypt"), std::string::npos);
+    // The input, decrypted, is held in memory only.
+    EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
     ASSERT_TRUE(job.CreatePress()) << (host.exceptions.empty() ? "" : host.exceptions[0]);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_TRUE(job.WorkFileName().empty());
+    EXPECT_FALSE(job.HoldsInput());
     EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
     const std::string output = out + c.input;
     ASSERT_TRUE(FileExists(output));
@@ -271,7 +271,7 @@ TEST_F(LockInterop, InputsThatDoNotOpenAsOwnerAreRefused) {
     EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
     const std::string name = c.input;
     EXPECT_EQ(host.statuses, (std::vector<std::string>{name + kSProcessStart, name + kSReadError}));
-    EXPECT_TRUE(job.WorkFileName().empty());
+    EXPECT_FALSE(job.HoldsInput());
     EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
     EXPECT_FALSE(job.CreatePress());
     EXPECT_EQ(host.statuses.back(), name + kSJobFailed);

@@ -217,6 +217,22 @@ class TzkCustomPDFDocument : public TzkComponent {
   // truncated file where a good one stood. A repaired document that refers
   // to objects its file does not hold raises EIncompleteFileError.
   void SaveDocument(const std::string& fileName, int mode);
+  // What a save wrote, for a check of the file it left.
+  struct TzkSavedFile {
+    int64_t Size = -1;
+    // From the last "trailer" keyword to the end of the file.
+    std::string Trailer;
+  };
+  // Decides on the finished file under its temporary name before it takes
+  // its final name: true lets it, false drops it.
+  using TzkSaveCheck = std::function<bool(const std::string& temporaryName, const TzkSavedFile& saved)>;
+  // SaveDocument with a check before the file is put in place, and with
+  // the file on the disk before it is (durable). False when the check
+  // refused it: the temporary file is gone and fileName untouched.
+  bool SaveDocument(const std::string& fileName, int mode, const TzkSaveCheck& check, bool durable);
+  // The header version the writer writes ("%PDF-1.4" unless set).
+  TzkPDFVersion OutputVersion() const { return outputVersion_; }
+  void SetOutputVersion(TzkPDFVersion version) { outputVersion_ = version; }
   // The save modes by name.
   enum TzkNeedAppearancesMode : int { naForceTrue = 0, naForceFalse = 1, naKeep = 2 };
   // Writes the whole document anew into out, as SaveDocument writes a file.
@@ -498,6 +514,8 @@ class TzkCustomPDFDocument : public TzkComponent {
   // The file the document was loaded from, while its stream data may still
   // be read from it: a save checks that it has not changed meanwhile.
   std::shared_ptr<const FileBytes> source_;
+  TzkPDFVersion outputVersion_ = pvPDF14;
+  TzkSavedFile lastSave_;
   // A save whose input changed on disk after loading would mix two files.
   void CheckSourceUnchanged() const;
   bool openAttempted_ = false;

@@ -2,7 +2,10 @@
 // The document layer's exception family. Its EUnexpectedObjectError is a
 // class of its own, distinct from the object layer's.
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "pdf/document/zkDocResStrings.h"
 #include "platform/Exception.h"
@@ -43,6 +46,20 @@ class EIncompleteFileError : public EPDFFileCorruptedError {
 
  private:
   int32_t objectNumber_;
+};
+
+// The output file could not be created or written; the system's reason
+// (errno) is kept for callers that say it in words of their own.
+class EFileWriteError : public EPDFException {
+ public:
+  EFileWriteError(std::string_view format, std::string path, int error)
+      : EPDFException(Format(format, path, std::strerror(error))), path_(std::move(path)), error_(error) {}
+  const std::string& Path() const { return path_; }
+  int SystemError() const { return error_; }
+
+ private:
+  std::string path_;
+  int error_;
 };
 
 class EUnexpectedObjectError : public EPDFException {

@@ -35,7 +35,7 @@ constexpr size_t kFlushSize = size_t{1} << 20;
 class TzkReplacingFileStream : public TzkStream {
  public:
   explicit TzkReplacingFileStream(const std::string& path) : file_(TargetOf(path)) {
-    if (!file_.IsOpen()) throw Exception(Format(res::kCannotCreateFile, path, std::strerror(errno)));
+    if (!file_.IsOpen()) throw EFileWriteError(res::kCannotCreateFile, path, errno);
     // A file that is replaced keeps its permissions.
     struct stat st;
     if (::stat(file_.Target().c_str(), &st) == 0) (void)file_.SetMode(st.st_mode & 07777);
@@ -51,9 +51,11 @@ class TzkReplacingFileStream : public TzkStream {
   int64_t Size() const override { return file_.Size(); }
   int64_t Position() const override { return file_.Size(); }
 
+  // The finished file's name until Commit.
+  const std::string& TemporaryName() const { return file_.TempName(); }
   // Closes the file and puts it in place of the final name.
-  void Commit() {
-    if (!file_.Commit(false)) Fail();
+  void Commit(bool sync) {
+    if (!file_.Commit(sync)) Fail();
   }
 
  private:
@@ -67,9 +69,7 @@ class TzkReplacingFileStream : public TzkStream {
     }
     return path;
   }
-  [[noreturn]] void Fail() const {
-    throw Exception(Format(res::kCannotWriteFile, file_.Target(), std::strerror(errno)));
-  }
+  [[noreturn]] void Fail() const { throw EFileWriteError(res::kCannotWriteFile, file_.Target(), errno); }
 
   TReplacingFile file_;
 };
@@ -173,7 +173,12 @@ bool TzkCustomPDFDocument::EncryptInfoText(std::string& bytes) {
 }
 
 void TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode) {
-  if (ShowSetupDialog() && setupDialog_ && setupDialog_->ShowModal() == 2) return;
+  (void)SaveDocument(fileName, mode, TzkSaveCheck(), false);
+}
+
+bool TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode, const TzkSaveCheck& check,
+                                        bool durable) {
+  if (ShowSetupDialog() && setupDialog_ && setupDialog_->ShowModal() == 2) return false;
 
   UpdateNeedAppearances(mode);
   StatusMessage(Format(res::kSavingFile, fileName));
@@ -187,10 +192,12 @@ void TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode) {
     // Stream data is read from the input while it is written: a change
     // during the save would leave a copy made of two files.
     CheckSourceUnchanged();
-    file.Commit();
+    if (check && !check(file.TemporaryName(), lastSave_)) return false;
+    file.Commit(durable);
   }
   if (OpenAfterSave()) ShellOpen(fileName);
   StatusMessage(res::kSaveComplete);
+  return true;
 }
 
 void TzkCustomPDFDocument::CheckSourceUnchanged() const {
@@ -251,7 +258,9 @@ void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path
   }
 
   // Header: the binary comment tells transfer programs the file is binary.
-  state.Buffer += "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
+  state.Buffer += "%PDF-";
+  state.Buffer += PDFVersionText(outputVersion_);
+  state.Buffer += "\r\n%\xE2\xE3\xCF\xD3\r\n";
 
   WriteCatalog(state);
   WriteObject(state, DocumentInfo().Dictionary(), 2, false);
@@ -415,6 +424,7 @@ void TzkCustomPDFDocument::WriteTrailer(SaveState& state) {
     state.FlushIfFull();
   }
 
+  const int64_t trailerAt = state.OutputSize();
   out += "trailer\r\n<<\r\n/Size ";
   AppendInteger(out, size);
   out += "\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n";
@@ -445,6 +455,8 @@ void TzkCustomPDFDocument::WriteTrailer(SaveState& state) {
   out += ">>\r\nstartxref\r\n";
   AppendInteger(out, xrefOffset);
   out += "\r\n%%EOF\r\n";
+  lastSave_.Trailer = out.substr(static_cast<size_t>(trailerAt - state.Flushed));
+  lastSave_.Size = state.OutputSize();
 }
 
 }  // namespace sarvane::pdf::doc
