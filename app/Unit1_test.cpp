@@ -135,6 +135,19 @@ class MainWindowTest : public ::testing::Test {
     return std::make_unique<TForm1>();
   }
 
+  // A first start into an emptied output folder, shown, with security on,
+  // the owner password "secret" and the given unlock password.
+  std::unique_ptr<TForm1> NewLockingForm(const char* unlock = "") {
+    QDir(out_.path()).removeRecursively();
+    QDir().mkpath(out_.path());
+    auto form = NewFormWithOutput();
+    form->show();
+    QTest::mouseClick(form->CheckBox11, Qt::LeftButton, {}, QPoint(4, 8));
+    QTest::keyClicks(form->EditOwnerPW, "secret");
+    QTest::keyClicks(form->EditOpenPW, unlock);
+    return form;
+  }
+
   std::string OutDir() const { return out_.path().toStdString() + "/"; }
 
   QTemporaryDir home_;
@@ -789,13 +802,7 @@ TEST_F(MainWindowTest, DropAndCreateLockTheFileIntoTheOutputFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errors_.clear();
-    QDir(out_.path()).removeRecursively();
-    QDir().mkpath(out_.path());
-    auto form = NewFormWithOutput();
-    form->show();
-    QTest::mouseClick(form->CheckBox11, Qt::LeftButton, {}, QPoint(4, 8));
-    QTest::keyClicks(form->EditOwnerPW, "secret");
-    QTest::keyClicks(form->EditOpenPW, c.unlock);
+    auto form = NewLockingForm(c.unlock);
     DropFiles(form.get(), {c.input});
     EXPECT_EQ(form->LabelState->text(), c.selectStatus);
     EXPECT_EQ(errors_, c.expectedErrors);
@@ -906,17 +913,12 @@ TEST_F(MainWindowTest, ARepairedInputIsLockedAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errors_.clear();
-    QDir(out_.path()).removeRecursively();
-    QDir().mkpath(out_.path());
-    auto form = NewFormWithOutput();
-    form->show();
+    auto form = NewLockingForm();
     QStringList statusWhenShown;
     form->SetErrorMessagePresenter([&](const std::string& text) {
       statusWhenShown << form->LabelState->text();
       errors_.push_back(text);
     });
-    QTest::mouseClick(form->CheckBox11, Qt::LeftButton, {}, QPoint(4, 8));
-    QTest::keyClicks(form->EditOwnerPW, "secret");
     const QString name = QFileInfo(c.input).fileName();
     DropFiles(form.get(), {c.input});
     EXPECT_EQ(form->LabelState->text(), name + "の読み込み完了");
