@@ -18,6 +18,11 @@ inline constexpr char kSReadError[] = "の読み込みエラー";
 inline constexpr char kSWriteStart[] = "の書き込み開始";
 inline constexpr char kSJobDone[] = "の処理完了";
 inline constexpr char kSJobFailed[] = "の処理異常";
+// A message box after a step whose input the library had to repair (or
+// found fault with) but read in full: this heading, then the library's own
+// words; more than one warning shows the first and how many followed.
+inline constexpr char kSInputRepaired[] = "%s は壊れていたため、修復して読み込みました。";
+inline constexpr char kSMoreWarnings[] = "(ほかに警告 %d 件)";
 // The lock job's error message boxes.
 inline constexpr char kSWrongPassword[] = "パスワードが違います";
 inline constexpr char kSUserRightsOnly[] = "ユーザ権限で開いたものは変更できません";

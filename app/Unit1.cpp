@@ -23,10 +23,12 @@
 #include <algorithm>
 
 #include "app/AppFiles.h"
+#include "app/AppResStrings.h"
 #include "app/CalendarHeader.h"
 #include "app/JobFolder.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Exception.h"
 #include "platform/Paths.h"
 
 namespace sarvane::app {
@@ -52,6 +54,16 @@ QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray:
 std::function<void(const std::string&)>& ErrorPresenter() {
   static std::function<void(const std::string&)> presenter;
   return presenter;
+}
+
+// A message box with one OK button, or the presenter tests put in its place.
+void PresentMessage(QWidget* owner, QMessageBox::Icon icon, const std::string& text) {
+  if (ErrorPresenter()) {
+    ErrorPresenter()(text);
+    return;
+  }
+  QMessageBox box(icon, owner->windowTitle(), FromUtf8(text), QMessageBox::Ok, owner);
+  box.exec();
 }
 
 std::function<int(QMessageBox&)>& QuestionPresenter() {
@@ -779,15 +791,23 @@ void TForm1::FileDrop1FileDrop(QObject*, int Num, const QStringList& Files, int,
   });
 }
 
-bool TForm1::LoadInputFile(const std::string& path) {
-  // Call point of the lock job's selection step.
-  if (!OnLoadInputFile) return false;
+template <typename Step>
+auto TForm1::RunStep(Step&& step) {
+  warnings_.clear();
   busy_ = true;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }
   } done{busy_};
-  return OnLoadInputFile(path);
+  return step();
+}
+
+bool TForm1::LoadInputFile(const std::string& path) {
+  // Call point of the lock job's selection step.
+  if (!OnLoadInputFile) return false;
+  const bool ok = RunStep([&] { return OnLoadInputFile(path); });
+  if (ok) ShowHeldWarnings(path);
+  return ok;
 }
 
 // --- the create press ---
@@ -814,12 +834,9 @@ TForm1::TPressResult TForm1::CreatePress(const std::string& input) {
     SaveSettings();
   } catch (const std::exception&) {
   }
-  busy_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{busy_};
-  return OnCreatePress(input);
+  const TPressResult result = RunStep([&] { return OnCreatePress(input); });
+  if (result == prDone) ShowHeldWarnings(input);
+  return result;
 }
 
 // --- settings values ---
@@ -954,13 +971,25 @@ void TForm1::SetErrorMessagePresenter(std::function<void(const std::string&)> pr
   ErrorPresenter() = std::move(presenter);
 }
 
-void TForm1::ShowErrorMessage(const std::string& text) {
-  if (ErrorPresenter()) {
-    ErrorPresenter()(text);
+void TForm1::ShowErrorMessage(const std::string& text) { PresentMessage(this, QMessageBox::Critical, text); }
+
+void TForm1::ShowWarning(const std::string& text) {
+  if (busy_) {
+    warnings_.push_back(text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, windowTitle(), FromUtf8(text), QMessageBox::Ok, this);
-  box.exec();
+  // Outside a step: shown at once, without what a failed step left held.
+  warnings_.assign(1, text);
+  ShowHeldWarnings(currentInput_);
+}
+
+void TForm1::ShowHeldWarnings(const std::string& input) {
+  std::vector<std::string> warnings;
+  warnings.swap(warnings_);
+  if (warnings.empty()) return;
+  std::string text = Format(kSInputRepaired, ExtractFileName(input)) + "\n\n" + warnings.front();
+  if (warnings.size() > 1) text += "\n" + Format(kSMoreWarnings, static_cast<int>(warnings.size() - 1));
+  PresentMessage(this, QMessageBox::Warning, text);
 }
 
 void TForm1::ProcessMessages() {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/FolderDialog.h"
 #include "app/LockJob.h"
@@ -236,9 +237,14 @@ class TForm1 : public QWidget, public ILockJobHost {
   void ProcessMessages() override;
   void RefreshOutputList() override;
   void ReportException(const std::exception& e) override;
+  // Held while a selection step or a create press runs and shown once, in
+  // one message box, when the step has succeeded: a repair the library
+  // warns about several times is still one event to the user, and a step
+  // that failed has already said why.
+  void ShowWarning(const std::string& text) override;
 
-  // How an error message box reaches the user; tests replace it. An empty
-  // function restores the message box.
+  // How the window's message boxes (errors and warnings) reach the user;
+  // tests replace it. An empty function restores the message box.
   static void SetErrorMessagePresenter(std::function<void(const std::string&)> presenter);
   // How a yes/no question reaches the user; tests replace it. The presenter
   // gets the box as it would be shown and returns the button pressed
@@ -280,6 +286,12 @@ class TForm1 : public QWidget, public ILockJobHost {
   // handler and is shown by the default exception report.
   template <typename F>
   void Guarded(F&& handler);
+  // Runs a selection step or a create press with the busy flag set and no
+  // warnings held from before.
+  template <typename Step>
+  auto RunStep(Step&& step);
+  // The warnings the step on input gave, in one message box; none are kept.
+  void ShowHeldWarnings(const std::string& input);
   bool PlatformReportsPositions() const;
 
   bool terminated_ = false;
@@ -289,6 +301,8 @@ class TForm1 : public QWidget, public ILockJobHost {
   std::unique_ptr<TLockJob> lockJob_;
   std::string currentInput_;
   std::string limitDate_;
+  // What the library warned about during the running step.
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace sarvane::app

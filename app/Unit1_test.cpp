@@ -135,6 +135,19 @@ class MainWindowTest : public ::testing::Test {
     return std::make_unique<TForm1>();
   }
 
+  // A first start into an emptied output folder, shown, with security on,
+  // the owner password "secret" and the given unlock password.
+  std::unique_ptr<TForm1> NewLockingForm(const char* unlock = "") {
+    QDir(out_.path()).removeRecursively();
+    QDir().mkpath(out_.path());
+    auto form = NewFormWithOutput();
+    form->show();
+    QTest::mouseClick(form->CheckBox11, Qt::LeftButton, {}, QPoint(4, 8));
+    QTest::keyClicks(form->EditOwnerPW, "secret");
+    QTest::keyClicks(form->EditOpenPW, unlock);
+    return form;
+  }
+
   std::string OutDir() const { return out_.path().toStdString() + "/"; }
 
   QTemporaryDir home_;
@@ -789,13 +802,7 @@ TEST_F(MainWindowTest, DropAndCreateLockTheFileIntoTheOutputFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errors_.clear();
-    QDir(out_.path()).removeRecursively();
-    QDir().mkpath(out_.path());
-    auto form = NewFormWithOutput();
-    form->show();
-    QTest::mouseClick(form->CheckBox11, Qt::LeftButton, {}, QPoint(4, 8));
-    QTest::keyClicks(form->EditOwnerPW, "secret");
-    QTest::keyClicks(form->EditOpenPW, c.unlock);
+    auto form = NewLockingForm(c.unlock);
     DropFiles(form.get(), {c.input});
     EXPECT_EQ(form->LabelState->text(), c.selectStatus);
     EXPECT_EQ(errors_, c.expectedErrors);
@@ -874,6 +881,115 @@ TEST_F(MainWindowTest, AFailedJobShowsItsReasonAfterTheStatus) {
   EXPECT_EQ(statusWhenShown, "plain.pdfの処理異常");
   EXPECT_EQ(errors_, std::vector<std::string>{OutDir() + "plain.pdf に書き込めません (No such file or directory)"});
   form->close();
+}
+
+// An input the library had to repair, losing nothing, is locked like any
+// other; the user is told once, after the selection's status line, in
+// Japanese with the library's own words beneath. An intact input says nothing.
+TEST_F(MainWindowTest, ARepairedInputIsLockedAndSaysSo) {
+  const QString fixture = QString(SARVANE_TEST_SOURCE_DIR) + "/tests/fixtures/lock_three_pages.pdf";
+  QTemporaryDir inputs;
+  const QString intact = inputs.path() + "/intact.pdf";
+  const QString damaged = inputs.path() + "/damaged.pdf";
+  ASSERT_TRUE(QFile::copy(fixture, intact));
+  // The same file with its startxref pointing into the header: only a
+  // rebuilt cross-reference table finds its objects, all of which are there.
+  std::string bytes = ReadFile(intact.toStdString());
+  const size_t at = bytes.rfind("startxref\n");
+  ASSERT_NE(at, std::string::npos);
+  const size_t number = at + std::string("startxref\n").size();
+  bytes.replace(number, bytes.find('\n', number) - number, "9");
+  std::ofstream(damaged.toStdString(), std::ios::binary) << bytes;
+
+  struct Case {
+    const char* what;
+    QString input;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"intact input", intact, false},
+      {"startxref points nowhere", damaged, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.clear();
+    auto form = NewLockingForm();
+    QStringList statusWhenShown;
+    form->SetErrorMessagePresenter([&](const std::string& text) {
+      statusWhenShown << form->LabelState->text();
+      errors_.push_back(text);
+    });
+    const QString name = QFileInfo(c.input).fileName();
+    DropFiles(form.get(), {c.input});
+    EXPECT_EQ(form->LabelState->text(), name + "の読み込み完了");
+    if (c.warned) {
+      ASSERT_EQ(errors_.size(), 1u);
+      const std::string heading = name.toStdString() + " は壊れていたため、修復して読み込みました。\n\n";
+      EXPECT_EQ(errors_[0].substr(0, heading.size()), heading) << errors_[0];
+      EXPECT_NE(errors_[0].find("repaired"), std::string::npos) << errors_[0];
+      EXPECT_EQ(statusWhenShown, QStringList{name + "の読み込み完了"});
+    } else {
+      EXPECT_TRUE(errors_.empty()) << errors_[0];
+    }
+
+    errors_.clear();
+    QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
+    EXPECT_EQ(form->LabelState->text(), name + "の処理完了");
+    EXPECT_TRUE(errors_.empty()) << errors_[0];
+    EXPECT_TRUE(reported_.empty()) << (reported_.empty() ? "" : reported_[0]);
+    const QString output = out_.path() + "/" + name;
+    QProcess check;
+    check.start("qpdf", {"--check", "--password=secret", output});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    form->close();
+  }
+}
+
+// However often the library warns during a step, the user gets one message,
+// after the step, and only when it succeeded: a failed step has said why.
+TEST_F(MainWindowTest, AStepsWarningsMakeOneMessageAfterIt) {
+  struct Case {
+    const char* what;
+    bool create;  // the create press rather than the selection step
+    std::vector<std::string> warnings;
+    bool succeeds;
+    std::vector<std::string> expected;
+  };
+  const std::string heading = "in.pdf は壊れていたため、修復して読み込みました。\n\n";
+  const Case cases[] = {
+      {"selection, no warning", false, {}, true, {}},
+      {"selection, one warning", false, {"first"}, true, {heading + "first"}},
+      {"selection, three warnings", false, {"first", "second", "third"}, true,
+       {heading + "first\n(ほかに警告 2 件)"}},
+      {"selection failed", false, {"first"}, false, {}},
+      {"create press, one warning", true, {"first"}, true, {heading + "first"}},
+      {"create press failed", true, {"first"}, false, {}},
+  };
+  const QString input = out_.path() + "/in.pdf";
+  Touch(input);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.clear();
+    auto form = NewFormWithOutput();
+    form->show();
+    auto step = [&] {
+      for (const std::string& w : c.warnings) form->ShowWarning(w);
+      EXPECT_TRUE(errors_.empty());
+      return c.succeeds;
+    };
+    form->OnLoadInputFile = [&](const std::string&) { return c.create ? true : step(); };
+    form->OnCreatePress = [&](const std::string&) {
+      return step() ? TForm1::prDone : TForm1::prFailed;
+    };
+    DropFiles(form.get(), {input});
+    if (c.create) {
+      ASSERT_TRUE(errors_.empty());
+      QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
+    }
+    EXPECT_EQ(errors_, c.expected);
+    form->close();
+  }
 }
 
 TEST_F(MainWindowTest, PendingMessagesDuringTheJobDoNotReenterIt) {
