@@ -1,5 +1,6 @@
 #include "app/ViewLimit.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,6 +27,17 @@ constexpr sarvane::pdf::forms::TColor kOverlayColour = 0xDAFFFF;
 const std::string kScriptName = "ViewLimit";
 
 std::string FieldName(int index) { return "ViewLimit" + std::to_string(index); }
+
+// Whether name is FieldName(i) for a page index i below pages.
+bool IsOverlayFieldName(std::string_view name, int pages) {
+  constexpr std::string_view kPrefix = "ViewLimit";
+  if (name.substr(0, kPrefix.size()) != kPrefix) return false;
+  const std::string_view digits = name.substr(kPrefix.size());
+  int index = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  return error == std::errc() && end == digits.data() + digits.size() && index >= 0 && index < pages &&
+         FieldName(index) == name;
+}
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -121,11 +133,17 @@ void TViewLimits::ClearViewLimits() {
     failure_ = 1;
     return;
   }
-  for (int i = 0; i < n; ++i) {
+  // The overlay fields of earlier locks, found in one pass over the field
+  // list (a document without one has none) and removed last first, so that
+  // no removal moves a field still to be removed.
+  std::vector<int32_t> overlays;
+  if (const auto& fields = doc_.FormFields()) {
+    for (int32_t i = 0; i < fields->Count(); ++i)
+      if (IsOverlayFieldName((*fields)[i].FullName, n)) overlays.push_back(i);
+  }
+  for (auto at = overlays.rbegin(); at != overlays.rend(); ++at) {
     try {
-      sarvane::pdf::forms::DeleteFormField(doc_, FieldName(i));
-    } catch (const EFieldNotFound&) {
-      // Not every document carries an overlay.
+      sarvane::pdf::forms::DeleteFormFieldAt(doc_, *at);
     } catch (const std::exception&) {
       failure_ = 1;
       return;

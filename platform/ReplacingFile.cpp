@@ -72,6 +72,12 @@ bool TReplacingFile::Write(const void* data, size_t size) {
     size -= static_cast<size_t>(n);
     size_ += n;
   }
+  // Written data is sent on its way to the disk as the file grows, so that
+  // a commit that syncs waits for the last part only, not for all of it.
+  if (size_ - startedToDisk_ >= kWriteBehind) {
+    (void)::sync_file_range(fd_, startedToDisk_, size_ - startedToDisk_, SYNC_FILE_RANGE_WRITE);
+    startedToDisk_ = size_;
+  }
   return true;
 }
 

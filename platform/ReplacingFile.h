@@ -47,6 +47,9 @@ class TReplacingFile {
   std::string temp_;
   int fd_ = -1;
   int64_t size_ = 0;
+  // Up to where the written data has been sent to the disk (Write).
+  int64_t startedToDisk_ = 0;
+  static constexpr int64_t kWriteBehind = int64_t{8} << 20;
   bool committed_ = false;
 };
 

@@ -242,26 +242,50 @@ std::string TzkBasePDFCrypt::MethodName() const {
 
 void TzkBasePDFCrypt::CryptWith(TzkPDFCryptMethod method, std::string& bytes, int32_t objectNumber,
                                 int32_t generation, bool encrypt) const {
-  std::string objectKey;
   switch (method) {
     case cmIdentity:
       return;
     case cmRC4:
       CryptData(bytes.data(), bytes.size(), objectNumber, generation);
       return;
-    case cmAESV2: {
-      // The RC4 object key input with "sAlT" appended: never the same key as RC4's.
-      std::string in = ObjectKeyInput(Key(), objectNumber, generation);
-      in += "sAlT";
-      objectKey = DigestBytes(TzkMD5::Digest(in));
-      break;
-    }
+    case cmAESV2:
     case cmAESV3:
-      objectKey = key_.substr(0, 32);
       break;
   }
-  bytes = encrypt ? AESEncryptWithIV(objectKey, CryptoRandomBytes(kAESBlockSize), bytes)
+  const std::string objectKey = AESObjectKey(method, objectNumber, generation);
+  bytes = encrypt ? AESEncryptWithIV(objectKey, AESRandomIV(), bytes)
                   : AESDecryptWithIV(objectKey, bytes);
+}
+
+std::string TzkBasePDFCrypt::AESObjectKey(TzkPDFCryptMethod method, int32_t objectNumber,
+                                          int32_t generation) const {
+  if (method == cmAESV3) return key_.substr(0, 32);
+  // The RC4 object key input with "sAlT" appended: never the same key as RC4's.
+  std::string in = ObjectKeyInput(Key(), objectNumber, generation);
+  in += "sAlT";
+  return DigestBytes(TzkMD5::Digest(in));
+}
+
+void TzkPDFEncryption::AppendEncrypted(std::string& out, std::string_view data, int32_t objectNumber) const {
+  switch (streamMethod_) {
+    case cmIdentity:
+      out.append(data);
+      return;
+    case cmRC4: {
+      const size_t at = out.size();
+      out.append(data);
+      if (!data.empty()) CryptData(out.data() + at, data.size(), objectNumber, 0);
+      return;
+    }
+    case cmAESV2:
+    case cmAESV3:
+      AppendAESEncryptedWithIV(out, AESObjectKey(streamMethod_, objectNumber, 0), AESRandomIV(), data);
+      return;
+  }
+}
+
+size_t TzkPDFEncryption::EncryptedSize(size_t size) const {
+  return streamMethod_ == cmAESV2 || streamMethod_ == cmAESV3 ? AESEncryptedSize(size) : size;
 }
 
 std::string TzkBasePDFCrypt::PasswordHash(int revision, std::string_view password, std::string_view salt,

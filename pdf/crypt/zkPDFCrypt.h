@@ -181,6 +181,8 @@ class TzkBasePDFCrypt {
   // changes the length.
   void CryptWith(TzkPDFCryptMethod method, std::string& bytes, int32_t objectNumber, int32_t generation,
                  bool encrypt) const;
+  // The AES key of one object for method (AES-128 or AES-256).
+  std::string AESObjectKey(TzkPDFCryptMethod method, int32_t objectNumber, int32_t generation) const;
   void SetRevisionAndKeyLength(int revision, size_t keyLength);
 
   TzkPDFEncryptionLevel level_ = el128bit;
@@ -229,6 +231,10 @@ class TzkPDFEncryption : public TzkBasePDFCrypt {
     Encrypt(out, objectNumber);
     return out;
   }
+  // Appends data encrypted with the key of the object to out.
+  void AppendEncrypted(std::string& out, std::string_view data, int32_t objectNumber) const;
+  // How many bytes AppendEncrypted appends for size bytes of data.
+  size_t EncryptedSize(size_t size) const;
 
   // A new encryption dictionary (/Filter /Standard, /O, /U, /P, /V, /R,
   // /Length in this order; for AES-256 then /CF, /StmF, /StrF, /OE, /UE,

@@ -368,28 +368,24 @@ void TzkPDFSerializer::AppendStreamAt(std::string& out, const TzkPDFStreamObject
     dict = changed.get();
   }
 
-  // AES makes the data longer (IV and padding), so it is encrypted before
-  // /Length is settled; RC4 keeps the length and is applied in place below.
+  // Encryption goes straight into the output; AES makes the data longer (IV
+  // and padding), which /Length must say.
   const bool encrypt = encryption_ && context != kNoEncryption;
-  const bool encryptFirst = encrypt && !encryption_->PreservesLength();
-  if (encryptFirst) {
-    std::string next = encryption_->Encrypted(data, context);
-    encoded = std::move(next);
-    data = encoded;
-  }
+  const size_t written = encrypt ? encryption_->EncryptedSize(data.size()) : data.size();
 
   // The written /Length always describes the bytes written: when loading had
   // to repair it, when it points at an object that is not written, or when
   // the data was re-encoded, it becomes a direct integer.
   std::string lengthText;
-  const bool replaceLength = lengthRepaired || changed || !LengthMatches(*dict, data.size());
-  if (replaceLength) AppendInteger(lengthText, static_cast<int64_t>(data.size()));
+  const bool replaceLength = lengthRepaired || changed || !LengthMatches(*dict, written);
+  if (replaceLength) AppendInteger(lengthText, static_cast<int64_t>(written));
   AppendDictionary(out, *dict, context, depth, replaceLength ? &lengthText : nullptr);
 
   out += "\r\nstream\r\n";
-  const size_t at = out.size();
-  out.append(data);
-  if (encrypt && !encryptFirst && !data.empty()) encryption_->Encrypt(out.data() + at, data.size(), context);
+  if (encrypt)
+    encryption_->AppendEncrypted(out, data, context);
+  else
+    out.append(data);
   out += "\r\nendstream";
 }
 
