@@ -1,23 +1,17 @@
 #include "app/LockJob.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
-#include <vector>
 
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
 #include "app/ViewLimit.h"
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
@@ -99,7 +93,7 @@ TFailure TLockJob::FailBecause(std::string reason) {
   return fFailed;
 }
 
-TFailure TLockJob::LoadWorkDocument(const std::string& fileName) {
+TFailure TLockJob::LoadInputDocument(const std::string& fileName) {
   passwordOffered_ = false;
   failure_ = fNone;
   const bool loaded = PDFDoc_->LoadDocument(fileName);
@@ -168,7 +162,7 @@ std::string TLockJob::InputRefusal(const std::string& path) {
 }
 
 TFailure TLockJob::SelectInput(const std::string& path) {
-  if (LoadWorkDocument(path) != fNone) {
+  if (LoadInputDocument(path) != fNone) {
     host_.ShowErrorMessage(kSWrongPassword);
     return fFailed;
   }

@@ -154,7 +154,7 @@ class TLockJob {
   [[nodiscard]] TFailure RunSteps(const std::string& input);
   // Loads fileName into the document: fFailed when the load gave up or the
   // unlock password was refused.
-  [[nodiscard]] TFailure LoadWorkDocument(const std::string& fileName);
+  [[nodiscard]] TFailure LoadInputDocument(const std::string& fileName);
   // Forgets the selected input and closes its document.
   void DropInput();
   // A refused output check, shown in a message box at once; returns fFailed.
