@@ -31,6 +31,7 @@ inline constexpr char kSUserRightsOnly[] = "ユーザ権限で開いたものは
 // system's own error text.
 inline constexpr char kSCannotWriteFileBecause[] = "%s に書き込めません (%s)";
 inline constexpr char kSOutputIsInput[] = "出力ファイル %s は入力ファイルそのものです";
+inline constexpr char kSInputChanged[] = "%s は選択の後で変更されました。もう一度選択してからロックしてください";
 inline constexpr char kSOutputInWorkFolder[] = "出力フォルダ %s は作業フォルダの中にあります";
 // Settings a lock refuses before it reads the input (a message box in the
 // window; the command line checks its options itself).

@@ -301,6 +301,10 @@ TFailure TLockJob::SaveOutput(const std::string& input) {
   PDFDoc_->SetShowSetupDialog(false);
   try {
     if (!PDFDoc_->SaveDocument(output, TzkPDFDocument::naKeep, check, true)) return Fail(output, refused);
+  } catch (const ESourceChangedError&) {
+    // What was selected is no longer what the file holds: locking either
+    // version would not be what the user chose.
+    return FailBecause(Format(kSInputChanged, input));
   } catch (const EFileWriteError& e) {
     // Said with the path and the system's reason, as the job says it
     // wherever the output folder fails it.

@@ -518,8 +518,8 @@ TEST_F(LockJobRun, AnInputChangedAfterTheSelectionFailsTheJob) {
       EXPECT_NE(ReadFileBytes(out + "/doc.pdf").find("/Encrypt"), std::string::npos);
     } else {
       EXPECT_EQ(h.statuses.back(), "doc.pdfの処理異常");
-      ASSERT_EQ(h.exceptions.size(), 1u);
-      EXPECT_NE(h.exceptions[0].find("changed on disk"), std::string::npos) << h.exceptions[0];
+      EXPECT_TRUE(h.exceptions.empty());
+      EXPECT_EQ(h.messages, std::vector<std::string>{Format(kSInputChanged, input)});
       EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
     }
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});

@@ -62,6 +62,13 @@ class EFileWriteError : public EPDFException {
   int error_;
 };
 
+// The file a document was loaded from changed on disk before a save that
+// still reads from it.
+class ESourceChangedError : public EPDFException {
+ public:
+  using EPDFException::EPDFException;
+};
+
 class EUnexpectedObjectError : public EPDFException {
  public:
   EUnexpectedObjectError() : EPDFException(std::string(res::kUnexpectedObject)) {}

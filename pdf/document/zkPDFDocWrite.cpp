@@ -201,7 +201,7 @@ bool TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode, c
 }
 
 void TzkCustomPDFDocument::CheckSourceUnchanged() const {
-  if (source_ && source_->Changed()) throw EPDFException(Format(res::kSourceChanged, workFileName_));
+  if (source_ && source_->Changed()) throw ESourceChangedError(Format(res::kSourceChanged, workFileName_));
 }
 
 void TzkCustomPDFDocument::UpdateNeedAppearances(int mode) {
