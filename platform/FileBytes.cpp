@@ -64,17 +64,7 @@ bool FileBytes::ReadLarge(int fd, size_t size) {
 
 bool FileBytes::Changed() const {
   if (mapped_) return mapped_->Changed();
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0) return true;
-  return status.st_size != readSize_ || status.st_mtim.tv_sec != readTime_.tv_sec ||
-         status.st_mtim.tv_nsec != readTime_.tv_nsec;
-}
-
-void FileBytes::NoteFileState(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return;
-  readSize_ = status.st_size;
-  readTime_ = status.st_mtim;
+  return !(FileState::Of(fd_) == read_);
 }
 
 std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
@@ -82,7 +72,7 @@ std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
   FileDescriptor file{OpenRegularFile(name, size)};
   if (file.Fd < 0) return nullptr;
   std::shared_ptr<FileBytes> bytes(new FileBytes());
-  bytes->NoteFileState(file.Fd);
+  bytes->read_ = FileState::Of(file.Fd);
   if (size >= kMappedFile) {
     bytes->mapped_ = MappedFile::Map(file.Fd, size);
     if (bytes->mapped_) {
@@ -102,7 +92,7 @@ std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& name) {
     ::munmap(bytes->mapping_, bytes->mappingSize_);
     bytes->mapping_ = nullptr;
     if (::lseek(file.Fd, 0, SEEK_SET) != 0) return nullptr;
-    bytes->NoteFileState(file.Fd);
+    bytes->read_ = FileState::Of(file.Fd);
   }
   if (!ReadToEnd(file.Fd, size, bytes->small_)) return nullptr;
   std::swap(bytes->fd_, file.Fd);

@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <ctime>
 
 #include "platform/MappedFile.h"
 
@@ -41,15 +39,13 @@ class FileBytes {
   // reading the file. False with errno set; false with errno 0 when the
   // file grew while it was read.
   bool ReadLarge(int fd, size_t size);
-  void NoteFileState(int fd);
 
   std::unique_ptr<MappedFile> mapped_;
   // The file as it was read, for Changed(): the descriptor stays open, so
   // that a file replaced by another under its name (a save over it) is not
   // taken for a change of what was read.
   int fd_ = -1;
-  off_t readSize_ = 0;
-  timespec readTime_{};
+  FileState read_;
   std::string small_;
   void* mapping_ = nullptr;
   size_t mappingSize_ = 0;

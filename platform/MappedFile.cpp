@@ -78,6 +78,12 @@ void FreeSlot(int slot) {
 
 }  // namespace
 
+FileState FileState::Of(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return {};
+  return {status.st_size, status.st_mtim};
+}
+
 std::unique_ptr<MappedFile> MappedFile::Map(int fd, size_t size) {
   std::call_once(handlerInstalled, InstallHandler);
   // A mapping of length 0 is refused by the system; an empty file is read.
@@ -96,11 +102,7 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, size_t size) {
     return nullptr;
   }
   std::unique_ptr<MappedFile> file(new MappedFile(fd, data, size, slot));
-  struct stat status {};
-  if (::fstat(fd, &status) == 0) {
-    file->mappedSize_ = status.st_size;
-    file->mappedTime_ = status.st_mtim;
-  }
+  file->mapped_ = FileState::Of(fd);
   // Stream data is read front to back, once.
   (void)::madvise(data, size, MADV_SEQUENTIAL);
   return file;
@@ -115,11 +117,7 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::Changed() const {
-  if (guardSlots[slot_].Damaged.load()) return true;
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0) return true;
-  return status.st_size != mappedSize_ || status.st_mtim.tv_sec != mappedTime_.tv_sec ||
-         status.st_mtim.tv_nsec != mappedTime_.tv_nsec;
+  return guardSlots[slot_].Damaged.load() || !(FileState::Of(fd_) == mapped_);
 }
 
 void MappedFile::ReleasePagesOf(std::string_view bytes) {

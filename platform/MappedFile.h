@@ -21,6 +21,19 @@
 
 namespace sarvane {
 
+// What tells that a file's content changed without reading it: its size and
+// modification time, taken through an open descriptor (so a file renamed
+// over the name is not the one looked at).
+struct FileState {
+  off_t Size = -1;
+  timespec Time{};
+  // Size -1 when the system cannot say.
+  static FileState Of(int fd);
+  bool operator==(const FileState& other) const {
+    return Size == other.Size && Time.tv_sec == other.Time.tv_sec && Time.tv_nsec == other.Time.tv_nsec;
+  }
+};
+
 class MappedFile {
  public:
   // Maps size bytes of the open regular file fd (which it then owns).
@@ -49,8 +62,7 @@ class MappedFile {
   void* data_;
   size_t size_;
   int slot_;
-  off_t mappedSize_ = 0;
-  timespec mappedTime_{};
+  FileState mapped_;
 };
 
 }  // namespace sarvane

@@ -222,10 +222,6 @@ class TzkPDFEncryption : public TzkBasePDFCrypt {
   void Encrypt(std::string& bytes, int32_t objectNumber) const {
     CryptWith(streamMethod_, bytes, objectNumber, 0, true);
   }
-  // In place; only when PreservesLength().
-  void Encrypt(void* data, size_t size, int32_t objectNumber) const {
-    CryptData(data, size, objectNumber, 0);
-  }
   std::string Encrypted(std::string_view data, int32_t objectNumber) const {
     std::string out(data);
     Encrypt(out, objectNumber);
