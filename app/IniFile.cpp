@@ -216,7 +216,7 @@ std::string TIniFile::Text() const {
 
 bool TIniFile::Save() const {
   const std::string data = Text();
-  TReplacingFile file(fileName_);
+  ReplacingFile file(fileName_);
   // The file holds passwords: readable by its owner only.
   return file.SetMode(S_IRUSR | S_IWUSR) && file.Write(data.data(), data.size()) && file.Commit(true);
 }

@@ -282,7 +282,7 @@ TFailure TLockJob::RunSteps(const std::string& input) {
 TFailure TLockJob::SaveOutput(const std::string& input) {
   const std::string output = OutputFileName(input);
   // Copies that killed runs left half written in the output folder.
-  TReplacingFile::RemoveStale(ExtractFileDir(output));
+  ReplacingFile::RemoveStale(ExtractFileDir(output));
   written_ = TWrittenOutput{};
   written_.Version = VersionText(recordedVersion_);
   written_.Encrypted = settings_.EN;

@@ -9,17 +9,17 @@
 
 namespace sarvane {
 
-struct TFont {
+struct FontStyle {
   std::string Name;
   int Size = 8;
   bool Bold = false;
   bool Italic = false;
 
-  static TFont Default() {
-    if (SystemCodePage() == kCodePageShiftJIS) return TFont{"MS-PGothic", 9, false, false};
-    return TFont{"Helvetica", 8, false, false};
+  static FontStyle Default() {
+    if (SystemCodePage() == kCodePageShiftJIS) return FontStyle{"MS-PGothic", 9, false, false};
+    return FontStyle{"Helvetica", 8, false, false};
   }
-  bool operator==(const TFont&) const = default;
+  bool operator==(const FontStyle&) const = default;
 };
 
 }  // namespace sarvane

@@ -23,7 +23,7 @@ constexpr std::string_view kTempSuffix = ".tmp";
 
 }  // namespace
 
-TReplacingFile::TReplacingFile(std::string target) : target_(std::move(target)) {
+ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {
   // A short name of its own, not the target's name lengthened: a target
   // whose name already takes most of the 255 bytes a name may have must
   // still be writable.
@@ -52,14 +52,14 @@ TReplacingFile::TReplacingFile(std::string target) : target_(std::move(target)) 
   }
 }
 
-TReplacingFile::~TReplacingFile() {
+ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
-bool TReplacingFile::SetMode(mode_t mode) { return fd_ >= 0 && ::fchmod(fd_, mode) == 0; }
+bool ReplacingFile::SetMode(mode_t mode) { return fd_ >= 0 && ::fchmod(fd_, mode) == 0; }
 
-bool TReplacingFile::Write(const void* data, size_t size) {
+bool ReplacingFile::Write(const void* data, size_t size) {
   if (fd_ < 0) return false;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -81,7 +81,7 @@ bool TReplacingFile::Write(const void* data, size_t size) {
   return true;
 }
 
-bool TReplacingFile::Commit(bool sync) {
+bool ReplacingFile::Commit(bool sync) {
   if (fd_ < 0) return false;
   // Renamed while still open and locked, so that no cleaner takes the
   // finished file for a stale one in between.
@@ -98,7 +98,7 @@ bool TReplacingFile::Commit(bool sync) {
   return ok;
 }
 
-int TReplacingFile::RemoveStale(const std::string& dir) {
+int ReplacingFile::RemoveStale(const std::string& dir) {
   const std::string folder = dir.empty() ? std::string(".") : dir;
   DIR* d = ::opendir(folder.c_str());
   if (!d) return 0;

@@ -14,15 +14,15 @@
 
 namespace sarvane {
 
-class TReplacingFile {
+class ReplacingFile {
  public:
   // Creates the temporary file (permissions 0666 less the umask); IsOpen
   // tells whether that worked, errno why not.
-  explicit TReplacingFile(std::string target);
+  explicit ReplacingFile(std::string target);
   // Removes the temporary file unless it was committed.
-  ~TReplacingFile();
-  TReplacingFile(const TReplacingFile&) = delete;
-  TReplacingFile& operator=(const TReplacingFile&) = delete;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Target() const { return target_; }

@@ -27,14 +27,14 @@ TEST(ReplacingFile, TargetChangesOnlyOnCommitAndNothingIsLeftBehind) {
   std::ofstream(target) << "old";
 
   {
-    TReplacingFile abandoned(target.string());
+    ReplacingFile abandoned(target.string());
     ASSERT_TRUE(abandoned.IsOpen());
     ASSERT_TRUE(abandoned.Write("half", 4));
   }
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-  TReplacingFile file(target.string());
+  ReplacingFile file(target.string());
   ASSERT_TRUE(file.Write("new data", 8));
   EXPECT_EQ(file.Size(), 8);
   EXPECT_EQ(Read(target), "old");
@@ -42,7 +42,7 @@ TEST(ReplacingFile, TargetChangesOnlyOnCommitAndNothingIsLeftBehind) {
   EXPECT_EQ(Read(target), "new data");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-  TReplacingFile nowhere((dir / "missing" / "x.pdf").string());
+  ReplacingFile nowhere((dir / "missing" / "x.pdf").string());
   EXPECT_FALSE(nowhere.IsOpen());
   EXPECT_FALSE(nowhere.Write("x", 1));
   EXPECT_FALSE(nowhere.Commit(false));
@@ -56,7 +56,7 @@ TEST(ReplacingFile, StaleTemporaryFilesAreRemoved) {
   const fs::path dir = fs::temp_directory_path() / ("sarvane-stale-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  TReplacingFile running((dir / "out.pdf").string());
+  ReplacingFile running((dir / "out.pdf").string());
   ASSERT_TRUE(running.IsOpen());
   const std::string runningName = fs::path(running.TempName()).filename().string();
   EXPECT_EQ(runningName.rfind(".sarvane-" + std::to_string(::getpid()) + "-", 0), 0u) << runningName;
@@ -73,14 +73,14 @@ TEST(ReplacingFile, StaleTemporaryFilesAreRemoved) {
       {"report.pdf", false},
   };
   for (const auto& c : cases) std::ofstream(dir / c.name) << "half a copy";
-  EXPECT_EQ(TReplacingFile::RemoveStale(dir.string()), 2);
+  EXPECT_EQ(ReplacingFile::RemoveStale(dir.string()), 2);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
   EXPECT_TRUE(fs::exists(running.TempName()));
   // Finished, it is the target, and nothing stale is left.
   ASSERT_TRUE(running.Write("x", 1));
   ASSERT_TRUE(running.Commit(false));
   EXPECT_EQ(Read(dir / "out.pdf"), "x");
-  EXPECT_EQ(TReplacingFile::RemoveStale(dir.string()), 0);
+  EXPECT_EQ(ReplacingFile::RemoveStale(dir.string()), 0);
   fs::remove_all(dir);
 }
 

@@ -71,7 +71,7 @@ class TzkReplacingFileStream : public TzkStream {
   }
   [[noreturn]] void Fail() const { throw EFileWriteError(res::kCannotWriteFile, file_.Target(), errno); }
 
-  TReplacingFile file_;
+  ReplacingFile file_;
 };
 
 // 16 bytes that no other file's identifier shares: MD5 over random bytes

@@ -58,7 +58,7 @@ class TzkPDFFormField {
   TColor BackgroundColor = 0xFFFFFF;
   TzkFieldRect Rect;
   std::string Value;
-  std::unique_ptr<TFont> Font = std::make_unique<TFont>(TFont::Default());
+  std::unique_ptr<FontStyle> Font = std::make_unique<FontStyle>(FontStyle::Default());
   sarvane::pdf::doc::TzkPDFAction* Action = nullptr;  // not owned
   // 0..9: /E, /X, /D, /U, /Fo, /Bl, /K, /F, /V, /C inside /AA.
   uint8_t ActionTrigger = 0;

@@ -28,7 +28,7 @@ enum : uint8_t { ftPushButton, ftRadioButton, ftCheckBox, ftText, ftChoice, ftSi
 struct TzkFontInfo {
   std::string ResourceName;                      // e.g. "/Helv"
   sarvane::pdf::TzkPDFObjectPtr FontReference;   // a copy of the /DR /Font entry
-  TFont Font;                                    // face, styles and rounded size
+  FontStyle Font;                                    // face, styles and rounded size
   std::string ColorText;                         // e.g. "0 0 1 rg" or "0 g"
 
   TzkFontInfo() = default;

@@ -268,14 +268,14 @@ TEST(FormFieldClasses, StartWithTheirInitialValues) {
   EXPECT_EQ(check.CheckStyle, 0);
   EXPECT_FALSE(check.Checked);
   ASSERT_TRUE(check.Font);
-  EXPECT_EQ(*check.Font, TFont::Default());
+  EXPECT_EQ(*check.Font, FontStyle::Default());
   TzkPDFFormRadioButton radio;
   EXPECT_EQ(radio.SelectedIndex, -1);
   EXPECT_TRUE(radio.Buttons.empty());
   SetSystemCodePageForTesting(kCodePageShiftJIS);
-  EXPECT_EQ(TFont::Default().Size, 9);
+  EXPECT_EQ(FontStyle::Default().Size, 9);
   SetSystemCodePageForTesting(kCodePageUtf8);
-  EXPECT_EQ(TFont::Default().Size, 8);
+  EXPECT_EQ(FontStyle::Default().Size, 8);
 }
 
 }  // namespace
