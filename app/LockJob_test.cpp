@@ -17,7 +17,7 @@
 
 #include "app/AppFiles.h"
 #include "app/AppTestSupport.h"
-#include "pdf/objects/zkObjectPool.h"
+#include "pdf/objects/ObjectPool.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 

@@ -11,14 +11,14 @@
 #include <string_view>
 
 #include "app/AppResStrings.h"
-#include "pdf/objects/zkPDFObject.h"
-#include "pdf/objects/zkPDFParser.h"
+#include "pdf/objects/Object.h"
+#include "pdf/objects/Parser.h"
 #include "platform/Exception.h"
 
 namespace sarvane::app {
 
-using sarvane::pdf::TzkPDFDictObject;
-using sarvane::pdf::TzkPDFStreamReader;
+using sarvane::pdf::DictObject;
+using sarvane::pdf::Parser;
 
 namespace {
 
@@ -101,7 +101,7 @@ int64_t StartXRef(std::string_view tail) {
   std::string_view rest = tail.substr(keyword + 9);
   // The tokenizer would take "%%EOF" for a comment: read by hand.
   auto skipSpace = [&rest] {
-    while (!rest.empty() && TzkPDFStreamReader::IsWhitespace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && Parser::IsWhitespace(rest.front())) rest.remove_prefix(1);
   };
   skipSpace();
   size_t digits = 0;
@@ -125,7 +125,7 @@ struct TXRefTable {
 bool ReadXRefTable(const TPlacesReader& file, int64_t offset, TXRefTable& table) {
   std::string head;
   if (offset < 0 || offset >= file.Size() || !file.Read(offset, 64, head)) return false;
-  TzkPDFStreamReader reader(0, std::move(head));
+  Parser reader(0, std::move(head));
   if (reader.ReadToken() != "xref") return false;
   const std::string_view first = reader.ReadToken();
   const std::string_view count = reader.ReadToken();
@@ -148,7 +148,7 @@ int64_t ObjectOffset(const TPlacesReader& file, const TXRefTable& table, int64_t
 }
 
 // The dictionary of object number at offset; nullptr when it is not there.
-std::unique_ptr<TzkPDFDictObject> ReadDictionaryAt(const TPlacesReader& file, int64_t offset, int64_t number) {
+std::unique_ptr<DictObject> ReadDictionaryAt(const TPlacesReader& file, int64_t offset, int64_t number) {
   if (offset <= 0 || offset >= file.Size()) return nullptr;
   std::string window;
   for (int64_t size = kFirstObjectWindow;; size *= 2) {
@@ -156,25 +156,25 @@ std::unique_ptr<TzkPDFDictObject> ReadDictionaryAt(const TPlacesReader& file, in
     if (window.find("endobj") != std::string::npos) break;
     if (offset + size >= file.Size()) return nullptr;
   }
-  TzkPDFStreamReader reader(0, std::move(window));
+  Parser reader(0, std::move(window));
   reader.SkipWhitespace();
   const std::string_view n = reader.ReadToken();
   const std::string_view g = reader.ReadToken();
   if (!IsDigits(n) || ToInt64(n) != number || !IsDigits(g) || reader.ReadToken() != "obj") return nullptr;
   auto value = reader.ReadObject();
   if (!value || !value->IsDictionary()) return nullptr;
-  return std::unique_ptr<TzkPDFDictObject>(static_cast<TzkPDFDictObject*>(value.release()));
+  return std::unique_ptr<DictObject>(static_cast<DictObject*>(value.release()));
 }
 
-int64_t ReferencedNumber(const TzkPDFDictObject& dict, std::string_view key) {
+int64_t ReferencedNumber(const DictObject& dict, std::string_view key) {
   const auto* value = dict.Lookup(key);
   if (!value || !value->IsIndirectReference()) return -1;
-  return static_cast<const sarvane::pdf::TzkPDFIndirectReference*>(value)->ObjectNumber();
+  return static_cast<const sarvane::pdf::Reference*>(value)->ObjectNumber();
 }
 
 // /Count of the page tree root that the catalog names; -1 when any step of
 // the way is missing.
-int64_t PageCountOf(const TPlacesReader& file, const TXRefTable& table, const TzkPDFDictObject& trailer) {
+int64_t PageCountOf(const TPlacesReader& file, const TXRefTable& table, const DictObject& trailer) {
   const int64_t root = ReferencedNumber(trailer, "/Root");
   auto catalog = ReadDictionaryAt(file, ObjectOffset(file, table, root), root);
   if (!catalog) return -1;
@@ -182,8 +182,8 @@ int64_t PageCountOf(const TPlacesReader& file, const TXRefTable& table, const Tz
   auto pages = ReadDictionaryAt(file, ObjectOffset(file, table, pagesNumber), pagesNumber);
   if (!pages) return -1;
   const auto* count = pages->Lookup("/Count");
-  if (count && count->IsInteger()) return static_cast<const sarvane::pdf::TzkPDFIntegerObject*>(count)->Value();
-  if (count && count->IsInt64()) return static_cast<const sarvane::pdf::TzkPDFInt64Object*>(count)->Value();
+  if (count && count->IsInteger()) return static_cast<const sarvane::pdf::IntegerObject*>(count)->Value();
+  if (count && count->IsInt64()) return static_cast<const sarvane::pdf::Int64Object*>(count)->Value();
   return -1;
 }
 
@@ -218,7 +218,7 @@ std::string CheckOutputCopy(const std::string& fileName, const TWrittenOutput& w
   if (!ReadXRefTable(file, startXRef, table)) return Format(kSCheckXRef);
 
   try {
-    TzkPDFStreamReader reader(0, tail.substr(trailerAt));
+    Parser reader(0, tail.substr(trailerAt));
     auto trailer = reader.ReadTrailer();
     if (!trailer) return Format(kSCheckFileEnd);
     const bool encrypted = trailer->Lookup("/Encrypt") != nullptr;

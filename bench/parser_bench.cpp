@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/objects/zkPDFParser.h"
+#include "pdf/objects/Parser.h"
 
 using namespace sarvane::pdf;
 
@@ -57,14 +57,14 @@ std::shared_ptr<const std::string> MakeBody(int objects) {
 }
 
 // Reads every object as the loader does: header, value, stream data, "endobj".
-int64_t ParseAll(TzkPDFStreamReader& reader) {
+int64_t ParseAll(Parser& reader) {
   int64_t count = 0;
   reader.Seek(0);
   while (!reader.EndOfData()) {
-    TzkPDFObjectPtr object = reader.ReadObject();
-    auto& indirect = object->Cast<TzkPDFIndirectObject>();
-    if (auto* stream = indirect.Value()->As<TzkPDFStreamObject>()) {
-      const auto* length = stream->Dict().LookupAs<TzkPDFIntegerObject>("/Length");
+    ObjectPtr object = reader.ReadObject();
+    auto& indirect = object->Cast<IndirectObject>();
+    if (auto* stream = indirect.Value()->As<StreamObject>()) {
+      const auto* length = stream->Dict().LookupAs<IntegerObject>("/Length");
       stream->SetData(reader.ReadStreamData(length ? length->Value() : 0, indirect.ObjectNumber(), 0));
     }
     reader.SkipWhitespace();
@@ -76,7 +76,7 @@ int64_t ParseAll(TzkPDFStreamReader& reader) {
 
 void BM_ParseObjects(benchmark::State& state) {
   const auto body = MakeBody(static_cast<int>(state.range(0)));
-  TzkPDFStreamReader reader(101, body);
+  Parser reader(101, body);
   for (auto _ : state) {
     benchmark::DoNotOptimize(ParseAll(reader));
   }
@@ -92,7 +92,7 @@ void BM_StreamDataWithWrongLength(benchmark::State& state) {
   std::string text = "stream\r\n";
   text += data;
   text += "\r\nendstream";
-  TzkPDFStreamReader reader(101, text);
+  Parser reader(101, text);
   for (auto _ : state) {
     reader.Seek(0);
     benchmark::DoNotOptimize(reader.ReadStreamData(static_cast<int64_t>(data.size()) / 2, 1, 0));
@@ -104,13 +104,13 @@ BENCHMARK(BM_StreamDataWithWrongLength)->Arg(1 << 20);
 // Text forms of a parsed body, as the writer produces them.
 void BM_SerialiseObjects(benchmark::State& state) {
   const auto body = MakeBody(static_cast<int>(state.range(0)));
-  TzkPDFStreamReader reader(101, body);
-  std::vector<TzkPDFObjectPtr> objects;
+  Parser reader(101, body);
+  std::vector<ObjectPtr> objects;
   while (!reader.EndOfData()) {
     objects.push_back(reader.ReadObject());
     if (reader.PeekToken() == "stream") {
-      auto& stream = objects.back()->Cast<TzkPDFIndirectObject>().Value()->Cast<TzkPDFStreamObject>();
-      stream.SetData(reader.ReadStreamData(stream.Dict().LookupAs<TzkPDFIntegerObject>("/Length")->Value(), 1, 0));
+      auto& stream = objects.back()->Cast<IndirectObject>().Value()->Cast<StreamObject>();
+      stream.SetData(reader.ReadStreamData(stream.Dict().LookupAs<IntegerObject>("/Length")->Value(), 1, 0));
     }
     reader.SkipWhitespace();
     reader.ReadToken();

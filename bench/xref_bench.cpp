@@ -73,10 +73,10 @@ void Open(benchmark::State& state, const std::string& file, int n) {
   for (auto _ : state) {
     TzkPDFDocument doc;
     doc.OpenDocumentFile(data);
-    sarvane::pdf::TzkPDFIndirectReference root(doc.DocumentNumber(), 0, 1);
+    sarvane::pdf::Reference root(doc.DocumentNumber(), 0, 1);
     doc.CollectReference(&root);
-    if (doc.ObjectStore().ObjectCount() != n) state.SkipWithError("objects missing");
-    benchmark::DoNotOptimize(doc.ObjectStore().ObjectCount());
+    if (doc.Objects().ObjectCount() != n) state.SkipWithError("objects missing");
+    benchmark::DoNotOptimize(doc.Objects().ObjectCount());
   }
   state.counters["per_object"] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -19,7 +19,7 @@ namespace {
 using sarvane::pdf::doc::TzkComponent;
 using sarvane::pdf::doc::TzkPDFDocument;
 using sarvane::pdf::doc::TzkPDFOutline;
-using sarvane::pdf::TzkPDFDictObject;
+using sarvane::pdf::DictObject;
 
 const char kInfoUsage[] =
     "usage: sarvane-cli info [--password P] FILE\n"
@@ -109,16 +109,16 @@ constexpr const char* kPageLayouts[] = {"plNone", "plSinglePage", "plOneColumn",
 // The page an outline item leads to (its destination, else its go-to
 // action's), 0 when none of the document's pages.
 int OutlineTargetPage(const TzkPDFOutline& item, const std::unordered_map<int32_t, int>& pageOf) {
-  const TzkPDFDictObject* dict = item.Dict();
+  const DictObject* dict = item.Dict();
   if (!dict) return 0;
-  const auto* dest = dict->LookupAs<sarvane::pdf::TzkPDFArrayObject>("/Dest");
+  const auto* dest = dict->LookupAs<sarvane::pdf::ArrayObject>("/Dest");
   if (!dest) {
-    const auto* action = dict->LookupAs<TzkPDFDictObject>("/A");
-    const auto* kind = action ? action->LookupAs<sarvane::pdf::TzkPDFNameObject>("/S") : nullptr;
-    if (kind && kind->Text() == "/GoTo") dest = action->LookupAs<sarvane::pdf::TzkPDFArrayObject>("/D");
+    const auto* action = dict->LookupAs<DictObject>("/A");
+    const auto* kind = action ? action->LookupAs<sarvane::pdf::NameObject>("/S") : nullptr;
+    if (kind && kind->Text() == "/GoTo") dest = action->LookupAs<sarvane::pdf::ArrayObject>("/D");
   }
   const auto* page = dest && dest->Count() > 0
-                         ? sarvane::pdf::ObjectAs<sarvane::pdf::TzkPDFIndirectReference>(dest->ItemAt(0))
+                         ? sarvane::pdf::ObjectAs<sarvane::pdf::Reference>(dest->ItemAt(0))
                          : nullptr;
   if (!page) return 0;
   auto it = pageOf.find(page->ObjectNumber());

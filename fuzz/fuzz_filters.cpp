@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   for (uint8_t code = 0; code < 8; ++code) {
     Expect([&] { DecodeTextByCode(code, data); });
     Expect([&] {
-      TzkMemoryStream s{std::string(data)};
+      MemoryStream s{std::string(data)};
       DecodeByCode(code, s);
     });
   }
@@ -48,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Expect([&] { UnpredictPngBytes(data, columns + 1); });
 
   // Up to three stages picked by the first byte, with one set of parameters.
-  TzkPDFArrayObject filters;
+  ArrayObject filters;
   for (int i = 0; i < 3; ++i) {
     const int pick = (chain >> (2 * i)) & 7;
     if (i > 0 && pick >= 7) break;
-    filters.Add(std::make_unique<TzkPDFNameObject>(std::string(kFilterNames[pick % 7])));
+    filters.Add(std::make_unique<NameObject>(std::string(kFilterNames[pick % 7])));
   }
-  TzkPDFDictObject parms;
+  DictObject parms;
   parms.AddInteger("/Predictor", predictor % 16);
   parms.AddInteger("/Columns", columns - 8);
   parms.AddInteger("/Colors", (shape & 7) + 1 - (shape >> 7));

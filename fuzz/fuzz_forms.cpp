@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       (void)doc.HasPageAction(page, 1);
     }
     while (doc.FormFields() && doc.FormFields()->Count() > 0) forms::DeleteFormFieldAt(doc, 0);
-    for (int32_t i = 0; i < doc.ObjectStore().ObjectCount(); ++i) {
-      if (doc.ObjectStore().ObjectAt(i)->UseCount() < 0) __builtin_trap();
+    for (int32_t i = 0; i < doc.Objects().ObjectCount(); ++i) {
+      if (doc.Objects().ObjectAt(i)->UseCount() < 0) __builtin_trap();
     }
     doc.SaveDocument(path + ".out.pdf", 2);
   } catch (const Exception&) {

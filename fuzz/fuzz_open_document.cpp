@@ -19,25 +19,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   TzkCustomPDFDocument doc;
   size_t warnings = 0;
   doc.OnWarning = [&](TzkComponent*, const std::string&) { ++warnings; };
-  TzkPDFArrayObject destination;
+  ArrayObject destination;
   destination.AddInteger(0);
-  doc.NamedDestinationLookup = [&](std::string_view name) -> const TzkPDFObject* {
+  doc.NamedDestinationLookup = [&](std::string_view name) -> const Object* {
     return name.size() == 1 ? &destination : nullptr;
   };
   try {
     doc.OpenDocumentFile(data);
     if (doc.ObjectStreamsPending()) doc.UnpackObjectStreams();
     const int32_t root = doc.Trailer().RootNumber;
-    TzkPDFIndirectReference rootRef(doc.DocumentNumber(), 0, root);
+    Reference rootRef(doc.DocumentNumber(), 0, root);
     doc.CollectReference(&rootRef);
     // Everything the cross-reference names, as loading and copying see it.
     const int32_t last = std::max(doc.XRefEntries().TableSlotCount(), doc.XRefEntries().StreamSlotCount());
     for (int32_t n = 1; n < last && n < 4096; ++n) {
-      TzkPDFIndirectReference ref(doc.DocumentNumber(), 0, n);
-      TzkPDFObjectPtr copy = doc.LoadObjectCopy(&ref);
+      Reference ref(doc.DocumentNumber(), 0, n);
+      ObjectPtr copy = doc.LoadObjectCopy(&ref);
       doc.CollectReference(&ref);
-      if (TzkPDFIndirectObject* stored = doc.ObjectStore().Find(&ref)) {
-        TzkPDFObjectPtr deep = doc.ResolveDeep(stored);
+      if (IndirectObject* stored = doc.Objects().Find(&ref)) {
+        ObjectPtr deep = doc.ResolveDeep(stored);
         doc.ReleaseReferences(stored->Value());
         if (stored->UseCount() < 0) __builtin_trap();
       }

@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/objects/zkPDFParser.h"
+#include "pdf/objects/Parser.h"
 
 using namespace sarvane;
 using namespace sarvane::pdf;
 
 namespace {
-void Exercise(const TzkPDFObject& object) {
+void Exercise(const Object& object) {
   // Text forms and clones walk the whole tree.
   std::string text = object.ToText();
-  TzkPDFObjectPtr copy = object.Clone();
+  ObjectPtr copy = object.Clone();
   if (copy->ToText() != text) __builtin_trap();
-  if (const auto* s = object.As<TzkPDFStringObject>()) (void)s->UnicodeValue();
+  if (const auto* s = object.As<StringObject>()) (void)s->UnicodeValue();
 }
 }  // namespace
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // The first byte picks options; the rest is the data.
   const uint8_t options = bytes[0];
   std::string data(reinterpret_cast<const char*>(bytes + 1), size - 1);
-  TzkPDFStreamReader reader(101, std::move(data));
+  Parser reader(101, std::move(data));
   if (options & 1) {
     reader.SetDecryptHook([](std::string& b, int32_t n, int32_t g) {
       for (char& c : b) c = static_cast<char>(c ^ (n + g));
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   for (int i = 0; i < 64 && errors < 4 && !reader.EndOfData(); ++i) {
     const int64_t before = reader.Position();
     try {
-      TzkPDFObjectPtr object = reader.ReadObject();
+      ObjectPtr object = reader.ReadObject();
       if (object) {
         Exercise(*object);
       } else {

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   auto data = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
   TzkPDFDocument first;
   first.SetShowSetupDialog(false);
-  TzkMemoryStream saved;
+  MemoryStream saved;
   try {
     if (!first.LoadDocumentData(data) || first.IsEncrypted()) return 0;
     first.SaveDocumentTo(saved);
@@ -45,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (second.PageCount() != first.PageCount()) {
       Fault("pages " + std::to_string(first.PageCount()) + " became " + std::to_string(second.PageCount()));
     }
-    const TzkPDFObjectStore& store = first.ObjectStore();
+    const ObjectStore& store = first.Objects();
     for (int32_t i = 0; i < store.ObjectCount(); ++i) {
-      const TzkPDFIndirectObject* object = store.ObjectAt(i);
-      const auto* stream = object->Value()->As<TzkPDFStreamObject>();
+      const IndirectObject* object = store.ObjectAt(i);
+      const auto* stream = object->Value()->As<StreamObject>();
       if (!stream || object->OutputNumber() <= 0) continue;
-      const TzkPDFIndirectObject* held =
-          second.ObjectStore().Find(second.DocumentNumber(), object->OutputNumber(), 0);
+      const IndirectObject* held =
+          second.Objects().Find(second.DocumentNumber(), object->OutputNumber(), 0);
       if (!held) continue;
-      const auto* written = held->Value()->As<TzkPDFStreamObject>();
+      const auto* written = held->Value()->As<StreamObject>();
       if (!written || written->DataBytes() != stream->DataBytes()) {
         Fault("stream " + std::to_string(object->ObjectNumber()) + " written as " +
               std::to_string(object->OutputNumber()) + (written ? " changed" : " is no stream"));

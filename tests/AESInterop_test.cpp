@@ -17,7 +17,7 @@
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/filters/zkPDFFilters.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::doc {
@@ -159,7 +159,7 @@ Opened Open(TzkPDFDocument& doc, const std::string& file, const std::string& pas
 // The decrypted and decoded data of the catalog's metadata stream (qpdf
 // compresses it unless it stays plain).
 std::string MetadataText(TzkPDFDocument& doc) {
-  const auto* stream = ObjectAs<TzkPDFStreamObject>(doc.ObjectStore().Resolve(doc.Catalog().Metadata.get()));
+  const auto* stream = ObjectAs<StreamObject>(doc.Objects().Resolve(doc.Catalog().Metadata.get()));
   if (!stream) return "<no metadata>";
   return DecodeChain(stream->DataBytes(), stream->Dict().Lookup("/Filter"), stream->Dict().Lookup("/DecodeParms"));
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pdf/crypt/zkSHA2.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {

@@ -9,8 +9,8 @@
 #include "pdf/crypt/zkPDFPassword.h"
 #include "pdf/crypt/zkSHA2.h"
 #include "pdf/crypt/zkRC4.h"
-#include "pdf/objects/zkPDFObjects.h"
-#include "pdf/objects/zkPDFXRef.h"
+#include "pdf/objects/Objects.h"
+#include "pdf/objects/XRefTable.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {
@@ -385,25 +385,25 @@ void TzkPDFEncryption::DeriveAES256() {
 }
 
 namespace {
-std::unique_ptr<TzkPDFStringObject> HexString(std::string_view bytes) {
+std::unique_ptr<StringObject> HexString(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() * 2 + 2);
   text += '<';
   text += BytesToHex(bytes);
   text += '>';
-  return std::make_unique<TzkPDFStringObject>(std::move(text), true);
+  return std::make_unique<StringObject>(std::move(text), true);
 }
 }  // namespace
 
-std::unique_ptr<TzkPDFArrayObject> TzkPDFEncryption::CreateFileIDArray() const {
-  auto id = std::make_unique<TzkPDFArrayObject>();
+std::unique_ptr<ArrayObject> TzkPDFEncryption::CreateFileIDArray() const {
+  auto id = std::make_unique<ArrayObject>();
   id->Add(HexString(fileId_));
   id->Add(HexString(fileId_));
   return id;
 }
 
-std::unique_ptr<TzkPDFDictObject> TzkPDFEncryption::CreateEncryptionDictionary() const {
-  auto dict = std::make_unique<TzkPDFDictObject>();
+std::unique_ptr<DictObject> TzkPDFEncryption::CreateEncryptionDictionary() const {
+  auto dict = std::make_unique<DictObject>();
   dict->AddName("/Filter", "/Standard");
   dict->AddValue("/O", HexString(o_));
   dict->AddValue("/U", HexString(u_));
@@ -412,11 +412,11 @@ std::unique_ptr<TzkPDFDictObject> TzkPDFEncryption::CreateEncryptionDictionary()
   dict->AddInteger("/R", revision_);
   dict->AddInteger("/Length", int32_t(keyLength_ * 8));
   if (revision_ >= 5) {
-    auto stdCF = std::make_unique<TzkPDFDictObject>();
+    auto stdCF = std::make_unique<DictObject>();
     stdCF->AddName("/AuthEvent", "/DocOpen");
     stdCF->AddName("/CFM", "/AESV3");
     stdCF->AddInteger("/Length", 32);
-    auto cf = std::make_unique<TzkPDFDictObject>();
+    auto cf = std::make_unique<DictObject>();
     cf->AddValue("/StdCF", std::move(stdCF));
     dict->AddValue("/CF", std::move(cf));
     dict->AddName("/StmF", "/StdCF");
@@ -428,18 +428,18 @@ std::unique_ptr<TzkPDFDictObject> TzkPDFEncryption::CreateEncryptionDictionary()
   return dict;
 }
 
-std::unique_ptr<TzkPDFDictObject> TzkPDFEncryption::CreateExtensionsDictionary() const {
+std::unique_ptr<DictObject> TzkPDFEncryption::CreateExtensionsDictionary() const {
   if (revision_ < 5) return nullptr;
-  auto adbe = std::make_unique<TzkPDFDictObject>();
+  auto adbe = std::make_unique<DictObject>();
   adbe->AddName("/BaseVersion", "/1.7");
   adbe->AddInteger("/ExtensionLevel", 8);
-  auto extensions = std::make_unique<TzkPDFDictObject>();
+  auto extensions = std::make_unique<DictObject>();
   extensions->AddValue("/ADBE", std::move(adbe));
   return extensions;
 }
 
-std::unique_ptr<TzkPDFDictObject> TzkPDFEncryption::CreateEncryptionDictionary(
-    TzkPDFTrailer& trailer) const {
+std::unique_ptr<DictObject> TzkPDFEncryption::CreateEncryptionDictionary(
+    TrailerInfo& trailer) const {
   auto dict = CreateEncryptionDictionary();
   trailer.Identifier = CreateFileIDArray();
   return dict;
@@ -451,17 +451,17 @@ std::unique_ptr<TzkPDFDictObject> TzkPDFEncryption::CreateEncryptionDictionary(
 namespace {
 // The bytes a string object denotes: hexadecimal digits decoded, literal
 // content as it stands.
-std::string StringBytes(const TzkPDFStringObject& s) {
+std::string StringBytes(const StringObject& s) {
   return s.Bytes();
 }
 
-int IntegerOr(const TzkPDFDictObject& dict, std::string_view key, int fallback) {
-  const auto* i = dict.LookupAs<TzkPDFIntegerObject>(key);
+int IntegerOr(const DictObject& dict, std::string_view key, int fallback) {
+  const auto* i = dict.LookupAs<IntegerObject>(key);
   return i ? i->Value() : fallback;
 }
 
-std::string NameOr(const TzkPDFDictObject& dict, std::string_view key, std::string_view fallback) {
-  const auto* name = dict.LookupAs<TzkPDFNameObject>(key);
+std::string NameOr(const DictObject& dict, std::string_view key, std::string_view fallback) {
+  const auto* name = dict.LookupAs<NameObject>(key);
   return name ? name->Text() : std::string(fallback);
 }
 
@@ -471,9 +471,9 @@ void FillTo(std::string& target, size_t size, std::string_view bytes) {
 }
 
 // The bytes of a string entry; `error` when it is missing or too short.
-std::string RequiredBytes(const TzkPDFDictObject& dict, std::string_view key, size_t minimum,
+std::string RequiredBytes(const DictObject& dict, std::string_view key, size_t minimum,
                           const char* error) {
-  const auto* s = dict.LookupAs<TzkPDFStringObject>(key);
+  const auto* s = dict.LookupAs<StringObject>(key);
   if (!s) throw Exception(error);
   std::string bytes = StringBytes(*s);
   if (bytes.size() < minimum) throw Exception(error);
@@ -490,11 +490,11 @@ TzkPDFCryptMethod MethodOfCFM(const std::string& cfm) {
 
 }  // namespace
 
-void TzkPDFDecrypt::ReadEncryptionDictionary(const TzkPDFDictObject& encrypt,
-                                             const TzkPDFArrayObject* identifier) {
+void TzkPDFDecrypt::ReadEncryptionDictionary(const DictObject& encrypt,
+                                             const ArrayObject* identifier) {
   fileId_.clear();
   if (identifier && identifier->Count() > 0) {
-    const auto* first = ObjectAs<TzkPDFStringObject>(identifier->ItemAt(0));
+    const auto* first = ObjectAs<StringObject>(identifier->ItemAt(0));
     if (!first) throw Exception(SInvalidFileId);
     fileId_ = StringBytes(*first);
   }
@@ -502,7 +502,7 @@ void TzkPDFDecrypt::ReadEncryptionDictionary(const TzkPDFDictObject& encrypt,
   const int v = IntegerOr(encrypt, "/V", 0);
   const int bits = IntegerOr(encrypt, "/Length", v == 4 ? 128 : v >= 5 ? 256 : 40);
   int revision = bits == 40 ? 2 : 3;
-  if (const auto* r = encrypt.LookupAs<TzkPDFIntegerObject>("/R")) revision = r->Value();
+  if (const auto* r = encrypt.LookupAs<IntegerObject>("/R")) revision = r->Value();
   SetRevision(revision, bits);
 
   const size_t keySize = revision_ >= 5 ? 48 : 0;
@@ -514,13 +514,13 @@ void TzkPDFDecrypt::ReadEncryptionDictionary(const TzkPDFDictObject& encrypt,
   SetP(*p);
 
   encryptMetadata_ = true;
-  if (const auto* b = encrypt.LookupAs<TzkPDFBooleanObject>("/EncryptMetadata")) encryptMetadata_ = b->Value();
+  if (const auto* b = encrypt.LookupAs<BooleanObject>("/EncryptMetadata")) encryptMetadata_ = b->Value();
 
   filters_.clear();
   if (v >= 4) {
-    if (const auto* cf = encrypt.LookupAs<TzkPDFDictObject>("/CF")) {
+    if (const auto* cf = encrypt.LookupAs<DictObject>("/CF")) {
       for (int32_t k = 0; k < cf->Count(); ++k) {
-        const auto* entry = ObjectAs<TzkPDFDictObject>(cf->ValueAt(k));
+        const auto* entry = ObjectAs<DictObject>(cf->ValueAt(k));
         if (!entry) continue;
         filters_.emplace_back(cf->KeyName(k), MethodOfCFM(NameOr(*entry, "/CFM", "/None")));
       }
@@ -539,7 +539,7 @@ void TzkPDFDecrypt::ReadEncryptionDictionary(const TzkPDFDictObject& encrypt,
   if (revision_ >= 5) {
     FillTo(oe_, 32, RequiredBytes(encrypt, "/OE", 32, SInvalidOwnerKey));
     FillTo(ue_, 32, RequiredBytes(encrypt, "/UE", 32, SInvalidUserKey));
-    const auto* perms = encrypt.LookupAs<TzkPDFStringObject>("/Perms");
+    const auto* perms = encrypt.LookupAs<StringObject>("/Perms");
     perms_ = perms ? StringBytes(*perms) : std::string();
   }
 }
@@ -679,14 +679,14 @@ namespace {
 // A /Crypt filter first in /Filter: takes it (and its parameters) out of the
 // dictionary, since the data is decrypted once read, and returns the crypt
 // filter it names ("/Identity" when it names none). Empty when there is none.
-std::string TakeCryptFilter(TzkPDFDictObject& dict) {
-  TzkPDFObject* filter = dict.Lookup("/Filter");
-  auto* filters = ObjectAs<TzkPDFArrayObject>(filter);
+std::string TakeCryptFilter(DictObject& dict) {
+  Object* filter = dict.Lookup("/Filter");
+  auto* filters = ObjectAs<ArrayObject>(filter);
   const bool first = NameIs(filter, "/Crypt") || (filters && filters->Count() > 0 && NameIs(filters->ItemAt(0), "/Crypt"));
   if (!first) return std::string();
-  TzkPDFObject* parms = dict.Lookup("/DecodeParms");
-  auto* parmsArray = ObjectAs<TzkPDFArrayObject>(parms);
-  const auto* own = ObjectAs<TzkPDFDictObject>(parmsArray ? (parmsArray->Count() > 0 ? parmsArray->ItemAt(0) : nullptr) : parms);
+  Object* parms = dict.Lookup("/DecodeParms");
+  auto* parmsArray = ObjectAs<ArrayObject>(parms);
+  const auto* own = ObjectAs<DictObject>(parmsArray ? (parmsArray->Count() > 0 ? parmsArray->ItemAt(0) : nullptr) : parms);
   std::string name = own ? NameOr(*own, "/Name", "/Identity") : std::string("/Identity");
   if (filters) {
     filters->Delete(0);
@@ -702,10 +702,10 @@ std::string TakeCryptFilter(TzkPDFDictObject& dict) {
 }  // namespace
 
 void TzkPDFDecrypt::DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation,
-                                  TzkPDFDictObject* dict) const {
+                                  DictObject* dict) const {
   TzkPDFCryptMethod method = streamMethod_;
   if (dict) {
-    const TzkPDFObject* type = dict->Lookup("/Type");
+    const Object* type = dict->Lookup("/Type");
     if (NameIs(type, "/XRef")) return;
     if (!encryptMetadata_ && NameIs(type, "/Metadata")) return;
     const std::string name = TakeCryptFilter(*dict);

@@ -14,10 +14,10 @@
 
 namespace sarvane::pdf {
 
-class TzkPDFObject;
-class TzkPDFDictObject;
-class TzkPDFArrayObject;
-struct TzkPDFTrailer;
+class Object;
+class DictObject;
+class ArrayObject;
+struct TrailerInfo;
 
 // el256bitAES is revision 6 (AES-256, PDF 2.0); the other two are RC4.
 enum TzkPDFEncryptionLevel : uint8_t { el40bit, el128bit, el256bitAES };
@@ -235,13 +235,13 @@ class TzkPDFEncryption : public TzkBasePDFCrypt {
   // A new encryption dictionary (/Filter /Standard, /O, /U, /P, /V, /R,
   // /Length in this order; for AES-256 then /CF, /StmF, /StrF, /OE, /UE,
   // /Perms). Replaces the trailer's /ID by CreateFileIDArray().
-  std::unique_ptr<TzkPDFDictObject> CreateEncryptionDictionary(TzkPDFTrailer& trailer) const;
-  std::unique_ptr<TzkPDFDictObject> CreateEncryptionDictionary() const;
+  std::unique_ptr<DictObject> CreateEncryptionDictionary(TrailerInfo& trailer) const;
+  std::unique_ptr<DictObject> CreateEncryptionDictionary() const;
   // Two equal hexadecimal strings holding the file identifier.
-  std::unique_ptr<TzkPDFArrayObject> CreateFileIDArray() const;
+  std::unique_ptr<ArrayObject> CreateFileIDArray() const;
   // The catalog's /Extensions value that declares AES-256 to readers of a
   // file whose header is below 2.0; nullptr for RC4.
-  std::unique_ptr<TzkPDFDictObject> CreateExtensionsDictionary() const;
+  std::unique_ptr<DictObject> CreateExtensionsDictionary() const;
 
  private:
   void Derive(const TzkPDFEncryptionSettings& settings);
@@ -289,8 +289,8 @@ class TzkPDFDecrypt : public TzkBasePDFCrypt {
   // Raises Exception ("Invalid FileId.", "Invalid Owner Key.", "Invalid User
   // Key.", unsupported revision, key length or crypt filter) or
   // EInvalidPermission.
-  void ReadEncryptionDictionary(const TzkPDFDictObject& encrypt,
-                                const TzkPDFArrayObject* identifier);
+  void ReadEncryptionDictionary(const DictObject& encrypt,
+                                const ArrayObject* identifier);
 
   // On success sets the owner flag and the file key; `userPassword`, when
   // given, receives the user password recovered from O (revisions 2 to 4;
@@ -313,7 +313,7 @@ class TzkPDFDecrypt : public TzkBasePDFCrypt {
   // /Crypt filter first in /Filter names the crypt filter to use; that filter
   // is taken out of the dictionary, as the data it describes is now plain.
   void DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation,
-                     TzkPDFDictObject* dict) const;
+                     DictObject* dict) const;
   // The method a crypt filter name stands for; unknown names give the stream method.
   TzkPDFCryptMethod MethodOfFilter(std::string_view name) const;
 

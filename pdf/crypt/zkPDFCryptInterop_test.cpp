@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pdf/crypt/zkPDFCrypt.h"
-#include "pdf/objects/zkPDFObjects.h"
-#include "pdf/objects/zkPDFParser.h"
-#include "pdf/objects/zkPDFXRef.h"
+#include "pdf/objects/Objects.h"
+#include "pdf/objects/Parser.h"
+#include "pdf/objects/XRefTable.h"
 #include "platform/Exception.h"
 #include "tests/InteropSupport.h"
 
@@ -244,7 +244,7 @@ TEST(QpdfInterop, QpdfDecryptsWhatTheWritingSideEncrypts) {
     SCOPED_TRACE(c.qpdfP);
     const TzkPDFEncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
     TzkPDFEncryption w("Output1.pdf", s, "D:20240102030405+09'00'");
-    TzkPDFTrailer trailer;
+    TrailerInfo trailer;
     const auto dict = w.CreateEncryptionDictionary(trailer);
     const std::string path = dir.Dir() + "ours.pdf";
     WriteFile(path, MinimalEncryptedFile(dict->ToText(), trailer.Identifier->ToText(),
@@ -276,17 +276,17 @@ TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
     const std::string key = TzkBasePDFCrypt::ComputeFileKey(pu, o, uint32_t(p), id, 3, n);
     const std::string u = TzkBasePDFCrypt::ComputeU(key, id, 3);
 
-    TzkPDFDictObject dict;
+    DictObject dict;
     dict.AddName("/Filter", "/Standard");
-    dict.AddValue("/O", std::make_unique<TzkPDFStringObject>("<" + BytesToHex(o) + ">", true));
-    dict.AddValue("/U", std::make_unique<TzkPDFStringObject>("<" + BytesToHex(u) + ">", true));
+    dict.AddValue("/O", std::make_unique<StringObject>("<" + BytesToHex(o) + ">", true));
+    dict.AddValue("/U", std::make_unique<StringObject>("<" + BytesToHex(u) + ">", true));
     dict.AddInteger("/P", p);
     dict.AddInteger("/V", 2);
     dict.AddInteger("/R", 3);
     dict.AddInteger("/Length", bits);
-    TzkPDFArrayObject ids;
-    ids.Add(std::make_unique<TzkPDFStringObject>("<" + BytesToHex(id) + ">", true));
-    ids.Add(std::make_unique<TzkPDFStringObject>("<" + BytesToHex(id) + ">", true));
+    ArrayObject ids;
+    ids.Add(std::make_unique<StringObject>("<" + BytesToHex(id) + ">", true));
+    ids.Add(std::make_unique<StringObject>("<" + BytesToHex(id) + ">", true));
 
     TzkPDFDecrypt r;
     r.ReadEncryptionDictionary(dict, &ids);
@@ -314,14 +314,14 @@ TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
 }
 
 // Positions the reader on "n 0 obj" and reads the object.
-std::unique_ptr<TzkPDFIndirectObject> ReadObjectNumber(TzkPDFStreamReader& reader, int32_t number) {
+std::unique_ptr<IndirectObject> ReadObjectNumber(Parser& reader, int32_t number) {
   const std::string header = "\n" + std::to_string(number) + " 0 obj";
   const size_t at = reader.Data().find(header);
   if (at == std::string_view::npos) return nullptr;
   reader.Seek(int64_t(at + 1));
-  TzkPDFObjectPtr object = reader.ReadObject();
+  ObjectPtr object = reader.ReadObject();
   if (!object || !object->IsIndirectObject()) return nullptr;
-  return std::unique_ptr<TzkPDFIndirectObject>(static_cast<TzkPDFIndirectObject*>(object.release()));
+  return std::unique_ptr<IndirectObject>(static_cast<IndirectObject*>(object.release()));
 }
 
 // The whole reading path on a file qpdf encrypted: the parser reads the
@@ -347,19 +347,19 @@ TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
                                      std::string(c.bits) + " -- " + Quote(plain) + " " + Quote(out));
     ASSERT_EQ(enc.status, 0) << enc.out;
 
-    TzkPDFStreamReader reader(1, ReadFile(out));
+    Parser reader(1, ReadFile(out));
     reader.Seek(int64_t(reader.Data().rfind("trailer")));
     const auto trailer = reader.ReadTrailer();
     ASSERT_TRUE(trailer);
-    const auto* encryptRef = trailer->LookupAs<TzkPDFIndirectReference>("/Encrypt");
-    const auto* infoRef = trailer->LookupAs<TzkPDFIndirectReference>("/Info");
-    const auto* id = trailer->LookupAs<TzkPDFArrayObject>("/ID");
+    const auto* encryptRef = trailer->LookupAs<Reference>("/Encrypt");
+    const auto* infoRef = trailer->LookupAs<Reference>("/Info");
+    const auto* id = trailer->LookupAs<ArrayObject>("/ID");
     ASSERT_TRUE(encryptRef && infoRef && id);
     const auto encrypt = ReadObjectNumber(reader, encryptRef->ObjectNumber());
     ASSERT_TRUE(encrypt && encrypt->Value()->IsDictionary());
 
     TzkPDFDecrypt decrypt;
-    decrypt.ReadEncryptionDictionary(encrypt->Value()->Cast<TzkPDFDictObject>(), id);
+    decrypt.ReadEncryptionDictionary(encrypt->Value()->Cast<DictObject>(), id);
     if (c.owner) {
       std::string user;
       ASSERT_TRUE(decrypt.CheckOwnerPassword(c.password, &user));
@@ -374,17 +374,17 @@ TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
 
     const auto info = ReadObjectNumber(reader, infoRef->ObjectNumber());
     ASSERT_TRUE(info && info->Value()->IsDictionary());
-    const auto& infoDict = info->Value()->Cast<TzkPDFDictObject>();
-    const auto* title = infoDict.LookupAs<TzkPDFStringObject>("/Title");
+    const auto& infoDict = info->Value()->Cast<DictObject>();
+    const auto* title = infoDict.LookupAs<StringObject>("/Title");
     ASSERT_TRUE(title);
     EXPECT_FALSE(title->IsHex());
     EXPECT_EQ(title->Content(), kTitle);
 
-    const auto* dataRef = infoDict.LookupAs<TzkPDFIndirectReference>("/Data");
+    const auto* dataRef = infoDict.LookupAs<Reference>("/Data");
     ASSERT_TRUE(dataRef);
     const auto stream = ReadObjectNumber(reader, dataRef->ObjectNumber());
     ASSERT_TRUE(stream && stream->Value()->IsStream());
-    const auto* length = stream->Value()->Cast<TzkPDFStreamObject>().Dict().LookupAs<TzkPDFIntegerObject>("/Length");
+    const auto* length = stream->Value()->Cast<StreamObject>().Dict().LookupAs<IntegerObject>("/Length");
     ASSERT_TRUE(length);
     const auto data = reader.ReadStreamData(length->Value(), stream->ObjectNumber(), stream->Generation());
     EXPECT_EQ(data->Bytes(), kContent);
@@ -444,7 +444,7 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
     // Ours opens in both tools with both passwords.
     TzkPDFEncryption w("Output1.pdf", Settings(c.level, owner, user, TzkUserPermissions::All()),
                        "D:20240102030405+09'00'");
-    TzkPDFTrailer trailer;
+    TrailerInfo trailer;
     const auto dict = w.CreateEncryptionDictionary(trailer);
     WriteFile(ours, MinimalEncryptedFile(dict->ToText(), trailer.Identifier->ToText(), w.Encrypted(kTitle, 3),
                                          w.Encrypted(kContent, 4)));

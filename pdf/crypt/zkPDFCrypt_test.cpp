@@ -7,9 +7,9 @@
 
 #include "pdf/crypt/zkAES.h"
 #include "pdf/crypt/zkMD5.h"
-#include "pdf/objects/zkPDFObjects.h"
-#include "pdf/objects/zkPDFParser.h"
-#include "pdf/objects/zkPDFXRef.h"
+#include "pdf/objects/Objects.h"
+#include "pdf/objects/Parser.h"
+#include "pdf/objects/XRefTable.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {
@@ -410,29 +410,29 @@ TEST(EncryptionDictionary, BuiltInOrderWithHexValuesAndReplacesTheIdentifier) {
   for (const auto& c : cases) {
     TzkPDFEncryption w("Output1.pdf",
                        Settings(c.level, "o", "u", TzkUserPermissions::All() - AllowCopy), "D:1");
-    TzkPDFTrailer trailer;
-    trailer.Identifier = std::make_unique<TzkPDFArrayObject>();
-    trailer.Identifier->Add(TzkPDFStringObject::Literal("old"));
+    TrailerInfo trailer;
+    trailer.Identifier = std::make_unique<ArrayObject>();
+    trailer.Identifier->Add(StringObject::Literal("old"));
     auto dict = w.CreateEncryptionDictionary(trailer);
 
     const char* keys[] = {"/Filter", "/O", "/U", "/P", "/V", "/R", "/Length"};
     ASSERT_EQ(dict->Count(), 7);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(dict->KeyName(i), keys[i]);
-    EXPECT_EQ(dict->LookupAs<TzkPDFNameObject>("/Filter")->Text(), "/Standard");
-    const auto* o = dict->LookupAs<TzkPDFStringObject>("/O");
+    EXPECT_EQ(dict->LookupAs<NameObject>("/Filter")->Text(), "/Standard");
+    const auto* o = dict->LookupAs<StringObject>("/O");
     ASSERT_TRUE(o && o->IsHex());
     EXPECT_EQ(o->Text(), Delimited('<', BytesToHex(w.O()), '>'));
     EXPECT_EQ(o->Text().size(), 66u);
-    EXPECT_EQ(dict->LookupAs<TzkPDFStringObject>("/U")->Text(), Delimited('<', BytesToHex(w.U()), '>'));
-    EXPECT_EQ(dict->LookupAs<TzkPDFIntegerObject>("/P")->Value(), w.P());
-    EXPECT_EQ(dict->LookupAs<TzkPDFIntegerObject>("/V")->Value(), c.v);
-    EXPECT_EQ(dict->LookupAs<TzkPDFIntegerObject>("/R")->Value(), c.r);
-    EXPECT_EQ(dict->LookupAs<TzkPDFIntegerObject>("/Length")->Value(), c.length);
+    EXPECT_EQ(dict->LookupAs<StringObject>("/U")->Text(), Delimited('<', BytesToHex(w.U()), '>'));
+    EXPECT_EQ(dict->LookupAs<IntegerObject>("/P")->Value(), w.P());
+    EXPECT_EQ(dict->LookupAs<IntegerObject>("/V")->Value(), c.v);
+    EXPECT_EQ(dict->LookupAs<IntegerObject>("/R")->Value(), c.r);
+    EXPECT_EQ(dict->LookupAs<IntegerObject>("/Length")->Value(), c.length);
 
     ASSERT_TRUE(trailer.Identifier);
     ASSERT_EQ(trailer.Identifier->Count(), 2);
     for (int i = 0; i < 2; ++i) {
-      const auto* id = ObjectAs<TzkPDFStringObject>(trailer.Identifier->ItemAt(i));
+      const auto* id = ObjectAs<StringObject>(trailer.Identifier->ItemAt(i));
       ASSERT_TRUE(id && id->IsHex());
       EXPECT_EQ(id->Text(), Delimited('<', BytesToHex(w.FileID()), '>'));
       EXPECT_EQ(id->Text().size(), 34u);
@@ -447,8 +447,8 @@ TEST(EncryptionDictionary, BuiltInOrderWithHexValuesAndReplacesTheIdentifier) {
   }
 }
 
-std::unique_ptr<TzkPDFArrayObject> IdArray(TzkPDFObjectPtr first) {
-  auto a = std::make_unique<TzkPDFArrayObject>();
+std::unique_ptr<ArrayObject> IdArray(ObjectPtr first) {
+  auto a = std::make_unique<ArrayObject>();
   if (first) {
     a->Add(first->Clone());
     a->Add(std::move(first));
@@ -469,23 +469,23 @@ struct ForeignFile {
 };
 
 void BuildForeign(const ForeignFile& f, std::string_view owner, std::string_view user, int32_t p,
-                  std::unique_ptr<TzkPDFDictObject>& dict, std::unique_ptr<TzkPDFArrayObject>& id) {
+                  std::unique_ptr<DictObject>& dict, std::unique_ptr<ArrayObject>& id) {
   const size_t n = f.revision == 2 ? 5 : size_t((f.lengthBits ? f.lengthBits : 40) / 8);
   const std::string pu = TzkBasePDFCrypt::PadPassword(user);
   const std::string o =
       TzkBasePDFCrypt::ComputeO(TzkBasePDFCrypt::PadPassword(owner), pu, f.revision, n);
   const std::string key = TzkBasePDFCrypt::ComputeFileKey(pu, o, uint32_t(p), f.fileId, f.revision, n);
   const std::string u = TzkBasePDFCrypt::ComputeU(key, f.fileId, f.revision);
-  auto str = [&](const std::string& bytes) -> TzkPDFObjectPtr {
-    if (f.hexStrings) return std::make_unique<TzkPDFStringObject>(Delimited('<', BytesToHex(bytes), '>'), true);
-    return TzkPDFStringObject::Literal(bytes);
+  auto str = [&](const std::string& bytes) -> ObjectPtr {
+    if (f.hexStrings) return std::make_unique<StringObject>(Delimited('<', BytesToHex(bytes), '>'), true);
+    return StringObject::Literal(bytes);
   };
-  dict = std::make_unique<TzkPDFDictObject>();
+  dict = std::make_unique<DictObject>();
   dict->AddName("/Filter", "/Standard");
   dict->AddValue("/O", str(o));
   dict->AddValue("/U", str(u));
   if (f.unsignedP)
-    dict->AddValue("/P", std::make_unique<TzkPDFInt64Object>(int64_t(uint32_t(p))));
+    dict->AddValue("/P", std::make_unique<Int64Object>(int64_t(uint32_t(p))));
   else
     dict->AddInteger("/P", p);
   if (f.writeR) dict->AddInteger("/R", f.revision);
@@ -517,8 +517,8 @@ TEST(EncryptionDictionary, ReadsForeignVariantsAndOpensThem) {
   const int32_t p = TzkBasePDFCrypt::ComputeP(el128bit, TzkUserPermissions::All() - AllowPrint);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<TzkPDFDictObject> dict;
-    std::unique_ptr<TzkPDFArrayObject> id;
+    std::unique_ptr<DictObject> dict;
+    std::unique_ptr<ArrayObject> id;
     BuildForeign(c.file, "OWNER", "USER", p, dict, id);
     TzkPDFDecrypt r;
     r.ReadEncryptionDictionary(*dict, id.get());
@@ -538,10 +538,10 @@ TEST(EncryptionDictionary, ReadsForeignVariantsAndOpensThem) {
 }
 
 TEST(EncryptionDictionary, EmptyIdentifierArrayMeansNoIdentifier) {
-  std::unique_ptr<TzkPDFDictObject> dict;
-  std::unique_ptr<TzkPDFArrayObject> id;
+  std::unique_ptr<DictObject> dict;
+  std::unique_ptr<ArrayObject> id;
   BuildForeign({""}, "o", "u", -4, dict, id);
-  TzkPDFArrayObject empty;
+  ArrayObject empty;
   TzkPDFDecrypt r;
   r.ReadEncryptionDictionary(*dict, &empty);
   EXPECT_EQ(r.FileID(), "");
@@ -549,7 +549,7 @@ TEST(EncryptionDictionary, EmptyIdentifierArrayMeansNoIdentifier) {
 }
 
 TEST(EncryptionDictionary, UnusableEntriesRaiseTheirErrors) {
-  using Edit = std::function<void(TzkPDFDictObject&, std::unique_ptr<TzkPDFArrayObject>&)>;
+  using Edit = std::function<void(DictObject&, std::unique_ptr<ArrayObject>&)>;
   const struct {
     const char* name;
     Edit edit;
@@ -561,9 +561,9 @@ TEST(EncryptionDictionary, UnusableEntriesRaiseTheirErrors) {
       {"/U an integer", [](auto& d, auto&) { d.SetInteger("/U", 1); }, "Invalid User Key."},
       {"no /P", [](auto& d, auto&) { d.Remove("/P"); },
        "Invalid permission in encryption dictionary"},
-      {"/P a real", [](auto& d, auto&) { d.SetValue("/P", std::make_unique<TzkPDFRealObject>(-4.0)); },
+      {"/P a real", [](auto& d, auto&) { d.SetValue("/P", std::make_unique<RealObject>(-4.0)); },
        "Invalid permission in encryption dictionary"},
-      {"/ID element an integer", [](auto&, auto& id) { id = IdArray(std::make_unique<TzkPDFIntegerObject>(7)); },
+      {"/ID element an integer", [](auto&, auto& id) { id = IdArray(std::make_unique<IntegerObject>(7)); },
        "Invalid FileId."},
       {"/R 7", [](auto& d, auto&) { d.SetInteger("/R", 7); }, "Unsupported security handler revision 7"},
       // Revisions 5 and 6 need 48 bytes of O and U.
@@ -579,9 +579,9 @@ TEST(EncryptionDictionary, UnusableEntriesRaiseTheirErrors) {
        [](auto& d, auto&) {
          d.SetInteger("/V", 4);
          d.SetInteger("/R", 4);
-         auto entry = std::make_unique<TzkPDFDictObject>();
+         auto entry = std::make_unique<DictObject>();
          entry->AddName("/CFM", "/Magic");
-         auto cf = std::make_unique<TzkPDFDictObject>();
+         auto cf = std::make_unique<DictObject>();
          cf->AddValue("/StdCF", std::move(entry));
          d.SetValue("/CF", std::move(cf));
        },
@@ -592,8 +592,8 @@ TEST(EncryptionDictionary, UnusableEntriesRaiseTheirErrors) {
        "Invalid key length 4096 in encryption dictionary"},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<TzkPDFDictObject> dict;
-    std::unique_ptr<TzkPDFArrayObject> id;
+    std::unique_ptr<DictObject> dict;
+    std::unique_ptr<ArrayObject> id;
     BuildForeign({"0123456789abcdef"}, "o", "u", -4, dict, id);
     c.edit(*dict, id);
     TzkPDFDecrypt r;
@@ -604,11 +604,11 @@ TEST(EncryptionDictionary, UnusableEntriesRaiseTheirErrors) {
 
 // O or U longer than 32 bytes: only the first 32 count.
 TEST(EncryptionDictionary, LongerOwnerAndUserValuesAreCutTo32Bytes) {
-  std::unique_ptr<TzkPDFDictObject> dict;
-  std::unique_ptr<TzkPDFArrayObject> id;
+  std::unique_ptr<DictObject> dict;
+  std::unique_ptr<ArrayObject> id;
   BuildForeign({"0123456789abcdef", false}, "o", "u", -4, dict, id);
   for (const char* key : {"/O", "/U"}) {
-    auto* s = dict->LookupAs<TzkPDFStringObject>(key);
+    auto* s = dict->LookupAs<StringObject>(key);
     s->SetText(Delimited('(', s->Content() + "extra bytes", ')'), false);
   }
   TzkPDFDecrypt r;
@@ -680,15 +680,15 @@ TEST(AES256Handler, EncryptionDictionaryDeclaresTheCryptFilter) {
   std::string keys;
   for (int32_t i = 0; i < dict->Count(); ++i) keys += dict->KeyName(i);
   EXPECT_EQ(keys, "/Filter/O/U/P/V/R/Length/CF/StmF/StrF/OE/UE/Perms");
-  EXPECT_EQ(dict->LookupAs<TzkPDFIntegerObject>("/V")->Value(), 5);
-  EXPECT_EQ(dict->LookupAs<TzkPDFIntegerObject>("/Length")->Value(), 256);
-  const auto* stdCF = dict->LookupAs<TzkPDFDictObject>("/CF")->LookupAs<TzkPDFDictObject>("/StdCF");
+  EXPECT_EQ(dict->LookupAs<IntegerObject>("/V")->Value(), 5);
+  EXPECT_EQ(dict->LookupAs<IntegerObject>("/Length")->Value(), 256);
+  const auto* stdCF = dict->LookupAs<DictObject>("/CF")->LookupAs<DictObject>("/StdCF");
   ASSERT_NE(stdCF, nullptr);
-  EXPECT_EQ(stdCF->LookupAs<TzkPDFNameObject>("/CFM")->Text(), "/AESV3");
-  EXPECT_EQ(stdCF->LookupAs<TzkPDFNameObject>("/AuthEvent")->Text(), "/DocOpen");
-  EXPECT_EQ(stdCF->LookupAs<TzkPDFIntegerObject>("/Length")->Value(), 32);
-  EXPECT_EQ(dict->LookupAs<TzkPDFNameObject>("/StmF")->Text(), "/StdCF");
-  EXPECT_EQ(dict->LookupAs<TzkPDFNameObject>("/StrF")->Text(), "/StdCF");
+  EXPECT_EQ(stdCF->LookupAs<NameObject>("/CFM")->Text(), "/AESV3");
+  EXPECT_EQ(stdCF->LookupAs<NameObject>("/AuthEvent")->Text(), "/DocOpen");
+  EXPECT_EQ(stdCF->LookupAs<IntegerObject>("/Length")->Value(), 32);
+  EXPECT_EQ(dict->LookupAs<NameObject>("/StmF")->Text(), "/StdCF");
+  EXPECT_EQ(dict->LookupAs<NameObject>("/StrF")->Text(), "/StdCF");
   ASSERT_NE(w.CreateExtensionsDictionary(), nullptr);
   TzkPDFEncryption rc4(Settings(el128bit, "o", "u", TzkUserPermissions::All()), std::string(16, 'i'));
   EXPECT_EQ(rc4.CreateExtensionsDictionary(), nullptr);
@@ -702,11 +702,11 @@ TEST(CryptFilters, TheStreamDictionaryChoosesTheMethod) {
   auto dict = w.CreateEncryptionDictionary();
   dict->SetInteger("/V", 4);
   dict->SetInteger("/R", 4);
-  auto aes = std::make_unique<TzkPDFDictObject>();
+  auto aes = std::make_unique<DictObject>();
   aes->AddName("/CFM", "/AESV2");
-  auto rc4 = std::make_unique<TzkPDFDictObject>();
+  auto rc4 = std::make_unique<DictObject>();
   rc4->AddName("/CFM", "/V2");
-  auto cf = std::make_unique<TzkPDFDictObject>();
+  auto cf = std::make_unique<DictObject>();
   cf->AddValue("/StdCF", std::move(aes));
   cf->AddValue("/Old", std::move(rc4));
   dict->AddValue("/CF", std::move(cf));
@@ -725,9 +725,9 @@ TEST(CryptFilters, TheStreamDictionaryChoosesTheMethod) {
   const std::string rc4Data = w.Encrypted(plain, 12);  // RC4 with the same file key
 
   auto parse = [](const std::string& text) {
-    TzkPDFStreamReader reader(1, text);
-    TzkPDFObjectPtr o = reader.ReadObject();
-    return std::unique_ptr<TzkPDFDictObject>(static_cast<TzkPDFDictObject*>(o.release()));
+    Parser reader(1, text);
+    ObjectPtr o = reader.ReadObject();
+    return std::unique_ptr<DictObject>(static_cast<DictObject*>(o.release()));
   };
   const struct {
     const char* name;
@@ -752,7 +752,7 @@ TEST(CryptFilters, TheStreamDictionaryChoosesTheMethod) {
     EXPECT_EQ(data, plain);
     std::string filters;
     for (const char* key : {"/Filter", "/DecodeParms"}) {
-      if (const TzkPDFObject* v = streamDict->Lookup(key)) filters += (filters.empty() ? "" : " ") + v->ToText();
+      if (const Object* v = streamDict->Lookup(key)) filters += (filters.empty() ? "" : " ") + v->ToText();
     }
     EXPECT_EQ(filters, c.filtersAfter);
   }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "pdf/document/zkPDFUseCounts.h"
-#include "pdf/objects/zkClasses.h"
+#include "pdf/objects/ByteStream.h"
 
 namespace sarvane::pdf::doc {
 
@@ -14,29 +14,29 @@ namespace {
 // A tree deeper than this is taken as a reference loop.
 constexpr int kMaxDepth = 32;
 
-std::string KeyBytes(const TzkPDFObjectStore& store, TzkPDFObject* key) {
-  const auto* text = ObjectAs<TzkPDFStringObject>(store.Resolve(key));
+std::string KeyBytes(const ObjectStore& store, Object* key) {
+  const auto* text = ObjectAs<StringObject>(store.Resolve(key));
   return text ? text->Bytes() : std::string();
 }
 
 // Removes the pairs of name from the node's /Names and from every node below.
-void RemoveNamed(TzkPDFObjectStore& store, TzkPDFDictObject& node, const std::string& name, int depth) {
+void RemoveNamed(ObjectStore& store, DictObject& node, const std::string& name, int depth) {
   if (depth > kMaxDepth) return;
   if (auto pairs = store.ResolveArray(node.Lookup("/Names")); pairs && !pairs.IsWrapped()) {
     for (int32_t i = (pairs->Count() & ~1) - 2; i >= 0; i -= 2) {
       if (KeyBytes(store, pairs->ItemAt(i)) != name) continue;
-      TzkPDFObjectPtr value = pairs->Extract(i + 1);
+      ObjectPtr value = pairs->Extract(i + 1);
       pairs->Delete(i);
       ReleaseDropped(store, {value.get()}, {});
     }
   }
   if (auto kids = store.ResolveArray(node.Lookup("/Kids")); kids && !kids.IsWrapped()) {
     for (int32_t i = 0; i < kids->Count(); ++i)
-      if (TzkPDFDictObject* kid = store.ResolveDictionary(kids->ItemAt(i))) RemoveNamed(store, *kid, name, depth + 1);
+      if (DictObject* kid = store.ResolveDictionary(kids->ItemAt(i))) RemoveNamed(store, *kid, name, depth + 1);
   }
 }
 
-TzkPDFObject* FindNamed(const TzkPDFObjectStore& store, TzkPDFDictObject& node, const std::string& name, int depth) {
+Object* FindNamed(const ObjectStore& store, DictObject& node, const std::string& name, int depth) {
   if (depth > kMaxDepth) return nullptr;
   if (auto pairs = store.ResolveArray(node.Lookup("/Names")); pairs && !pairs.IsWrapped()) {
     for (int32_t i = 0; i + 1 < pairs->Count(); i += 2)
@@ -44,18 +44,18 @@ TzkPDFObject* FindNamed(const TzkPDFObjectStore& store, TzkPDFDictObject& node, 
   }
   if (auto kids = store.ResolveArray(node.Lookup("/Kids")); kids && !kids.IsWrapped()) {
     for (int32_t i = 0; i < kids->Count(); ++i)
-      if (TzkPDFDictObject* kid = store.ResolveDictionary(kids->ItemAt(i)))
-        if (TzkPDFObject* found = FindNamed(store, *kid, name, depth + 1)) return found;
+      if (DictObject* kid = store.ResolveDictionary(kids->ItemAt(i)))
+        if (Object* found = FindNamed(store, *kid, name, depth + 1)) return found;
   }
   return nullptr;
 }
 
 // The catalog's /Names dictionary, made (as a direct value) when absent or
 // not a dictionary.
-TzkPDFDictObject& NameDictionary(TzkCustomPDFDocument& doc) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
+DictObject& NameDictionary(TzkCustomPDFDocument& doc) {
+  ObjectStore& store = doc.Objects();
   TzkPDFCatalog& catalog = doc.Catalog();
-  TzkPDFDictObject* names = nullptr;
+  DictObject* names = nullptr;
   try {
     names = store.ResolveDictionary(catalog.Names.get());
   } catch (const std::exception&) {
@@ -63,25 +63,25 @@ TzkPDFDictObject& NameDictionary(TzkCustomPDFDocument& doc) {
   }
   if (names) return *names;
   if (catalog.Names) ReleaseDropped(store, {catalog.Names.get()}, {});
-  catalog.Names = std::make_unique<TzkPDFDictObject>();
-  return catalog.Names->Cast<TzkPDFDictObject>();
+  catalog.Names = std::make_unique<DictObject>();
+  return catalog.Names->Cast<DictObject>();
 }
 
-int32_t NewObject(TzkCustomPDFDocument& doc, TzkPDFObjectPtr value) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
+int32_t NewObject(TzkCustomPDFDocument& doc, ObjectPtr value) {
+  ObjectStore& store = doc.Objects();
   const int32_t number = store.NewObjectNumber();
-  store.Store(std::make_unique<TzkPDFIndirectObject>(doc.DocumentNumber(), std::move(value), 0, number, true));
+  store.Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(value), 0, number, true));
   return number;
 }
 
 }  // namespace
 
 void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const std::string& script) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
+  ObjectStore& store = doc.Objects();
   // Removing from a document without a name dictionary adds none.
   if (script.empty() && !doc.Catalog().Names) return;
-  TzkPDFDictObject& names = NameDictionary(doc);
-  TzkPDFDictObject* root = nullptr;
+  DictObject& names = NameDictionary(doc);
+  DictObject* root = nullptr;
   try {
     root = store.ResolveDictionary(names.Lookup("/JavaScript"));
   } catch (const std::exception&) {
@@ -90,22 +90,22 @@ void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const
   if (root) RemoveNamed(store, *root, name, 0);
   if (script.empty()) return;
 
-  auto action = std::make_unique<TzkPDFDictObject>();
+  auto action = std::make_unique<DictObject>();
   action->AddName("/S", "/JavaScript");
-  action->AddValue("/JS", TzkPDFStringObject::Literal(script));
+  action->AddValue("/JS", StringObject::Literal(script));
   const int32_t actionNumber = NewObject(doc, std::move(action));
-  auto key = [&] { return TzkPDFStringObject::Literal(name); };
-  auto actionRef = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, actionNumber);
+  auto key = [&] { return StringObject::Literal(name); };
+  auto actionRef = std::make_unique<Reference>(doc.DocumentNumber(), 0, actionNumber);
 
   if (!root) {
-    if (TzkPDFObject* old = names.Lookup("/JavaScript")) ReleaseDropped(store, {old}, {});
-    auto fresh = std::make_unique<TzkPDFDictObject>();
-    auto pairs = std::make_unique<TzkPDFArrayObject>();
+    if (Object* old = names.Lookup("/JavaScript")) ReleaseDropped(store, {old}, {});
+    auto fresh = std::make_unique<DictObject>();
+    auto pairs = std::make_unique<ArrayObject>();
     pairs->Add(key());
     pairs->Add(std::move(actionRef));
     fresh->AddValue("/Names", std::move(pairs));
     names.SetValue("/JavaScript",
-                   std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, NewObject(doc, std::move(fresh))));
+                   std::make_unique<Reference>(doc.DocumentNumber(), 0, NewObject(doc, std::move(fresh))));
     return;
   }
   auto pairs = store.ResolveArray(root->Lookup("/Names"));
@@ -117,36 +117,36 @@ void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const
     pairs->Insert(at, key());
     return;
   }
-  auto leaf = std::make_unique<TzkPDFDictObject>();
-  auto leafPairs = std::make_unique<TzkPDFArrayObject>();
+  auto leaf = std::make_unique<DictObject>();
+  auto leafPairs = std::make_unique<ArrayObject>();
   leafPairs->Add(key());
   leafPairs->Add(std::move(actionRef));
   leaf->AddValue("/Names", std::move(leafPairs));
-  auto limits = std::make_unique<TzkPDFArrayObject>();
+  auto limits = std::make_unique<ArrayObject>();
   limits->Add(key());
   limits->Add(key());
   leaf->AddValue("/Limits", std::move(limits));
   const int32_t leafNumber = NewObject(doc, std::move(leaf));
   auto kids = store.ResolveArray(root->Lookup("/Kids"));
   if (kids && !kids.IsWrapped()) {
-    kids->Add(std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, leafNumber));
+    kids->Add(std::make_unique<Reference>(doc.DocumentNumber(), 0, leafNumber));
   } else {
-    auto fresh = std::make_unique<TzkPDFArrayObject>();
-    fresh->Add(std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, leafNumber));
-    if (TzkPDFObject* old = root->Lookup("/Kids")) ReleaseDropped(store, {old}, {});
+    auto fresh = std::make_unique<ArrayObject>();
+    fresh->Add(std::make_unique<Reference>(doc.DocumentNumber(), 0, leafNumber));
+    if (Object* old = root->Lookup("/Kids")) ReleaseDropped(store, {old}, {});
     root->SetValue("/Kids", std::move(fresh));
   }
 }
 
 std::string DocumentScript(TzkCustomPDFDocument& doc, const std::string& name) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
+  ObjectStore& store = doc.Objects();
   try {
-    TzkPDFDictObject* names = store.ResolveDictionary(doc.Catalog().Names.get());
-    TzkPDFDictObject* root = names ? store.ResolveDictionary(names->Lookup("/JavaScript")) : nullptr;
-    TzkPDFObject* value = root ? FindNamed(store, *root, name, 0) : nullptr;
-    TzkPDFDictObject* action = value ? store.ResolveDictionary(value) : nullptr;
+    DictObject* names = store.ResolveDictionary(doc.Catalog().Names.get());
+    DictObject* root = names ? store.ResolveDictionary(names->Lookup("/JavaScript")) : nullptr;
+    Object* value = root ? FindNamed(store, *root, name, 0) : nullptr;
+    DictObject* action = value ? store.ResolveDictionary(value) : nullptr;
     if (!action) return std::string();
-    if (const auto* text = ObjectAs<TzkPDFStringObject>(store.Resolve(action->Lookup("/JS")))) return text->Bytes();
+    if (const auto* text = ObjectAs<StringObject>(store.Resolve(action->Lookup("/JS")))) return text->Bytes();
   } catch (const std::exception&) {
     // A malformed tree holds no script we can read.
   }

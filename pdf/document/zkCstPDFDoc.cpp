@@ -26,7 +26,7 @@ void TzkCustomPDFDocument::InitDocument() {
   isLoaded_ = false;
   isEncrypted_ = false;
   pdfVersion_ = pvPDF14;
-  store_ = std::make_unique<TzkPDFObjectStore>();
+  store_ = std::make_unique<ObjectStore>();
   trailer_.Clear();
   xref_.Clear();
   reader_.reset();

@@ -31,25 +31,25 @@
 #include "pdf/document/zkPDFOutline.h"
 #include "pdf/document/zkPDFTypes.h"
 #include "pdf/crypt/zkPDFCrypt.h"
-#include "pdf/objects/zkPDFObject.h"
-#include "pdf/objects/zkPDFObjectStore.h"
-#include "pdf/objects/zkPDFParser.h"
-#include "pdf/objects/zkPDFXRef.h"
+#include "pdf/objects/Object.h"
+#include "pdf/objects/ObjectStore.h"
+#include "pdf/objects/Parser.h"
+#include "pdf/objects/XRefTable.h"
 #include "platform/FileBytes.h"
 
 namespace sarvane::pdf::doc {
 
-using sarvane::pdf::TzkPDFArrayObject;
-using sarvane::pdf::TzkPDFDictObject;
-using sarvane::pdf::TzkPDFIndirectObject;
-using sarvane::pdf::TzkPDFIndirectReference;
-using sarvane::pdf::TzkPDFObject;
-using sarvane::pdf::TzkPDFObjectPtr;
-using sarvane::pdf::TzkPDFObjectStore;
-using sarvane::pdf::TzkPDFStreamObject;
-using sarvane::pdf::TzkPDFStreamReader;
-using sarvane::pdf::TzkPDFTrailer;
-using sarvane::pdf::TzkXRefEntries;
+using sarvane::pdf::ArrayObject;
+using sarvane::pdf::DictObject;
+using sarvane::pdf::IndirectObject;
+using sarvane::pdf::Reference;
+using sarvane::pdf::Object;
+using sarvane::pdf::ObjectPtr;
+using sarvane::pdf::ObjectStore;
+using sarvane::pdf::StreamObject;
+using sarvane::pdf::Parser;
+using sarvane::pdf::TrailerInfo;
+using sarvane::pdf::XRefTable;
 
 enum TzkPDFVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17, pvPDF18, pvPDF20 };
 // "1.0" ... "1.8", "2.0": the version as a header writes it.
@@ -60,9 +60,9 @@ using TzkWarningEvent = std::function<void(TzkComponent* sender, const std::stri
 
 // Finds the explicit destination for a named destination (the plain name:
 // a string without its delimiters, a name without its slash), or nullptr.
-using TzkNamedDestinationLookup = std::function<const TzkPDFObject*(std::string_view name)>;
+using TzkNamedDestinationLookup = std::function<const Object*(std::string_view name)>;
 // Receives the information dictionary when it lies in an object stream.
-using TzkInformationHandler = std::function<void(TzkPDFObjectPtr info)>;
+using TzkInformationHandler = std::function<void(ObjectPtr info)>;
 
 // ------------------------------------------ loading, pages, information
 enum TzkMeasurementUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
@@ -84,7 +84,7 @@ using TzkOnRenameFieldEvent = std::function<void(TzkComponent* sender, const std
 
 // One named destination: the plain name (bytes of a string, a name without
 // its slash) and the explicit destination.
-using TzkNamedDestination = std::pair<std::string, TzkPDFObjectPtr>;
+using TzkNamedDestination = std::pair<std::string, ObjectPtr>;
 
 
 // The library's document settings dialog, shown before a save while
@@ -121,12 +121,12 @@ class TzkCustomPDFDocument : public TzkComponent {
   // Hands out document numbers: 101 for the first document of the process.
   static int32_t NextDocumentNumber();
   int32_t DocumentNumber() const { return documentNumber_; }
-  TzkPDFObjectStore& ObjectStore() { return *store_; }
-  const TzkPDFObjectStore& ObjectStore() const { return *store_; }
-  TzkPDFTrailer& Trailer() { return trailer_; }
-  const TzkXRefEntries& XRefEntries() const { return xref_; }
+  ObjectStore& Objects() { return *store_; }
+  const ObjectStore& Objects() const { return *store_; }
+  TrailerInfo& Trailer() { return trailer_; }
+  const XRefTable& XRefEntries() const { return xref_; }
   // The reader over the open file; nullptr when no file is open.
-  TzkPDFStreamReader* Reader() const { return reader_.get(); }
+  Parser* Reader() const { return reader_.get(); }
   // Frees the reader and the file data (the end of loading).
   void ReleaseReader();
 
@@ -148,11 +148,11 @@ class TzkCustomPDFDocument : public TzkComponent {
   // IsLoaded. On failure the reader is released and the exception passes on.
   // The object streams of an encrypted file are left for UnpackObjectStreams
   // once decryption is set up (their data is encrypted).
-  void OpenDocumentFile(sarvane::pdf::TzkSharedBytes fileData);
+  void OpenDocumentFile(sarvane::pdf::SharedBytes fileData);
   void OpenDocumentFile(std::shared_ptr<const std::string> fileData) {
-    OpenDocumentFile(sarvane::pdf::TzkSharedBytes::Of(std::move(fileData)));
+    OpenDocumentFile(sarvane::pdf::SharedBytes::Of(std::move(fileData)));
   }
-  void OpenDocumentFile(sarvane::pdf::TzkStream& file);
+  void OpenDocumentFile(sarvane::pdf::ByteStream& file);
   // Stores the objects of every object stream named by the stream entries.
   void UnpackObjectStreams();
   bool ObjectStreamsPending() const { return objectStreamsPending_; }
@@ -168,26 +168,26 @@ class TzkCustomPDFDocument : public TzkComponent {
   // is left empty and StreamDataMissing tells so (a save then fails).
   // lengthRepaired tells whether the stream data was read without a valid
   // /Length.
-  std::unique_ptr<TzkPDFIndirectObject> ReadIndirectObjectAt(int64_t position, int32_t expectedNumber = -1,
+  std::unique_ptr<IndirectObject> ReadIndirectObjectAt(int64_t position, int32_t expectedNumber = -1,
                                                              int32_t expectedGeneration = -1,
                                                              bool* lengthRepaired = nullptr);
 
   // Loads into the store everything the object refers to, counting every
   // reference met in the use counts.
-  void Collect(TzkPDFObject* object);
-  void CollectReference(TzkPDFIndirectReference* reference);
+  void Collect(Object* object);
+  void CollectReference(Reference* reference);
   // A copy of the referenced value, read from the file when it is not stored
   // (and then not stored); nullptr when it cannot be found.
-  TzkPDFObjectPtr LoadObjectCopy(const TzkPDFIndirectReference* reference);
+  ObjectPtr LoadObjectCopy(const Reference* reference);
   // A new tree in which every reference is replaced by a copy of what it
   // refers to; a reference back into its own chain stays a reference and a
   // reference to a missing object becomes null.
-  TzkPDFObjectPtr ResolveDeep(const TzkPDFObject* object);
+  ObjectPtr ResolveDeep(const Object* object);
   // Lowers the use counts of the objects the object refers to directly.
-  void ReleaseReferences(const TzkPDFObject* object);
+  void ReleaseReferences(const Object* object);
   // Whether the object is a stream of this document's file whose data could
   // not be located: it cannot be written.
-  bool StreamDataMissing(const TzkPDFIndirectObject& object) const;
+  bool StreamDataMissing(const IndirectObject& object) const;
 
   // How a resolved copy treats what it meets.
   struct TzkCopyOptions {
@@ -201,7 +201,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   // copies of what they refer to (from the store, else read from the file);
   // a reference to a missing object becomes null. Bounded in depth and by
   // the document's expansion budget; past either it raises EPDFException.
-  TzkPDFObjectPtr CopyResolved(const TzkPDFObject* object, const TzkCopyOptions& options);
+  ObjectPtr CopyResolved(const Object* object, const TzkCopyOptions& options);
 
   // Named destinations met under /Dest and /D while collecting.
   TzkNamedDestinationLookup NamedDestinationLookup;
@@ -236,7 +236,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   // The save modes by name.
   enum TzkNeedAppearancesMode : int { naForceTrue = 0, naForceFalse = 1, naKeep = 2 };
   // Writes the whole document anew into out, as SaveDocument writes a file.
-  void SaveDocumentTo(sarvane::pdf::TzkStream& out) { WriteDocument(out, {}); }
+  void SaveDocumentTo(sarvane::pdf::ByteStream& out) { WriteDocument(out, {}); }
   // Compresses every stream on save: kind 0 Flate, 1 RunLength; level is the
   // Flate level index 0..3.
   void SetCompression(uint8_t kind, uint8_t level);
@@ -262,7 +262,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool EncryptInfoText(std::string& bytes);
   // The store of objects built during a save (the outline root); nullptr
   // outside a save.
-  TzkPDFObjectStore* SaveTimeStore() const { return saveStore_.get(); }
+  ObjectStore* SaveTimeStore() const { return saveStore_.get(); }
   // Back to no compression, no ASCII encoding and no encryption handler.
   void ResetWriterState();
   // With a form dictionary: mode 0 sets /NeedAppearances to true, 1 to
@@ -283,7 +283,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool LoadDocument(const std::string& fileName);
   // The same for a file already in memory.
   bool LoadDocumentData(std::shared_ptr<const std::string> data);
-  bool LoadDocumentData(sarvane::pdf::TzkSharedBytes data);
+  bool LoadDocumentData(sarvane::pdf::SharedBytes data);
   // Back to a fresh, empty document; the published settings stay.
   void CloseDocument();
   const std::string& WorkFileName() const { return workFileName_; }
@@ -293,7 +293,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool IsOwner() const;
   int PageCount() const { return static_cast<int>(pages_.size()); }
   // Page n is entry n - 1; the objects are owned by the store.
-  const std::vector<TzkPDFIndirectObject*>& Pages() const { return pages_; }
+  const std::vector<IndirectObject*>& Pages() const { return pages_; }
   TzkPageMode PageMode() const { return pageMode_; }
   void SetPageMode(TzkPageMode value) { pageMode_ = value; }
   TzkPageLayout PageLayout() const { return pageLayout_; }
@@ -319,7 +319,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   // Named destinations of /Dests and the /Names tree, sorted by name.
   const std::vector<TzkNamedDestination>& NamedDestinations() const { return namedDestinations_; }
   // The destination of a plain name, or nullptr.
-  const TzkPDFObject* FindNamedDestination(std::string_view name) const;
+  const Object* FindNamedDestination(std::string_view name) const;
 
   // ------------------------------------------------- outlines (zkPDFOutline)
   // The outline root read from the catalog's /Outlines; nullptr without one.
@@ -327,7 +327,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   // Reads the item at reference with its children and following siblings;
   // nullptr when there is no such item. A list that leads back to an item
   // already read ends there (with a warning).
-  std::unique_ptr<TzkPDFOutline> ReadOutlineItem(const TzkPDFIndirectReference& reference);
+  std::unique_ptr<TzkPDFOutline> ReadOutlineItem(const Reference& reference);
   // The writer's outline step: the items are built into the save-time store
   // with fresh links and the catalog record refers to the new root. An
   // outline as long as the document would otherwise be held twice while it
@@ -354,10 +354,10 @@ class TzkCustomPDFDocument : public TzkComponent {
   void Warning(std::string_view text);
   // Loading calls it with the catalog's form dictionary (a reference) once
   // the form's objects are in the store; the field list is read there.
-  virtual void ReadAcroForm(TzkPDFObject* /*acroForm*/) {}
+  virtual void ReadAcroForm(Object* /*acroForm*/) {}
   // Makes what an action of an outline item points at kept with the
   // document; the action is already a direct copy.
-  virtual void PrepareReadAction(TzkPDFDictObject& action);
+  virtual void PrepareReadAction(DictObject& action);
 
  private:
   struct WalkFrame;
@@ -372,25 +372,25 @@ class TzkCustomPDFDocument : public TzkComponent {
   int64_t FirstObjectHeaderAfter(int64_t position) const;
   static TzkPDFVersion VersionFromHeader(int32_t header);
   void ReadXRefChain(int64_t start, SectionKind kind);
-  void ApplyTrailerEntries(const TzkPDFDictObject& dict);
+  void ApplyTrailerEntries(const DictObject& dict);
   void StoreTableSection(int64_t offset);
   void StoreStreamSection(int64_t offset);
-  std::string DecodedStreamData(TzkPDFStreamObject& stream);
-  void UnpackObjectStream(int32_t streamNumber, std::vector<TzkPDFIndirectObject*>& toWalk);
+  std::string DecodedStreamData(StreamObject& stream);
+  void UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObject*>& toWalk);
   void SettleIdentifier();
   void CheckObjectNumber(int64_t objectNumber) const;
   // Loading.
-  std::unique_ptr<TzkPDFIndirectObject> ReadObjectFromFile(int32_t objectNumber, int32_t generation,
+  std::unique_ptr<IndirectObject> ReadObjectFromFile(int32_t objectNumber, int32_t generation,
                                                            bool* lengthRepaired);
-  TzkPDFIndirectObject* StoreRead(std::unique_ptr<TzkPDFIndirectObject> object, bool lengthRepaired);
-  TzkPDFObject* CollectReferenceStep(TzkPDFIndirectReference* reference);
-  void ApplyDestinationRule(TzkPDFDictObject& dict, int32_t index);
+  IndirectObject* StoreRead(std::unique_ptr<IndirectObject> object, bool lengthRepaired);
+  Object* CollectReferenceStep(Reference* reference);
+  void ApplyDestinationRule(DictObject& dict, int32_t index);
   struct StreamExtent {
     int64_t Length;
     bool Repaired;  // not measured by /Length
     bool Found;     // false: no data could be located
   };
-  StreamExtent LocateStreamData(TzkPDFStreamObject& stream, int64_t start);
+  StreamExtent LocateStreamData(StreamObject& stream, int64_t start);
   // The searches for "endstream" and for the next object of the file being
   // read, remembered (positions in the reader's data).
   class StreamSearches {
@@ -403,19 +403,19 @@ class TzkCustomPDFDocument : public TzkComponent {
     size_t endStreamFrom_ = 1, endStream_ = 0;
   };
   StreamSearches searches_;
-  std::optional<int64_t> DeclaredStreamLength(TzkPDFDictObject& dict, std::string_view key, int64_t start);
+  std::optional<int64_t> DeclaredStreamLength(DictObject& dict, std::string_view key, int64_t start);
   // An object fetched for reading: stored, or read from the file and owned here.
   struct TzkFetched {
-    TzkPDFIndirectObject* Object = nullptr;
-    std::unique_ptr<TzkPDFIndirectObject> Owned;
+    IndirectObject* Object = nullptr;
+    std::unique_ptr<IndirectObject> Owned;
     bool LengthRepaired = false;
   };
-  TzkFetched FetchObject(const TzkPDFIndirectReference& reference, bool anyGeneration);
+  TzkFetched FetchObject(const Reference& reference, bool anyGeneration);
   struct TreeCopy;
   void ResetExpansionBudget();
   // Pays for nodes made while expanding object expanding; raises past the budget.
   void SpendExpansionBudget(int32_t expanding, int64_t nodes = 1);
-  static int64_t CountDirectNodes(const TzkPDFObject& object);
+  static int64_t CountDirectNodes(const Object& object);
 
   // Properties.
   TzkPDFVersion pdfVersion_ = pvPDF14;
@@ -424,16 +424,16 @@ class TzkCustomPDFDocument : public TzkComponent {
 
   // Document state.
   int32_t documentNumber_ = 0;
-  std::unique_ptr<TzkPDFObjectStore> store_;
-  TzkPDFTrailer trailer_;
-  TzkXRefEntries xref_;
-  std::unique_ptr<TzkPDFStreamReader> reader_;
+  std::unique_ptr<ObjectStore> store_;
+  TrailerInfo trailer_;
+  XRefTable xref_;
+  std::unique_ptr<Parser> reader_;
 
   // Writing (zkPDFDocWrite).
   struct SaveState;
   // path: of the file written, for its identifier; empty for a stream.
-  void WriteDocument(sarvane::pdf::TzkStream& out, const std::string& path);
-  void WriteObject(SaveState& state, const TzkPDFObject& value, int32_t number, bool lengthRepaired);
+  void WriteDocument(sarvane::pdf::ByteStream& out, const std::string& path);
+  void WriteObject(SaveState& state, const Object& value, int32_t number, bool lengthRepaired);
   void WriteCatalog(SaveState& state);
   void WritePageTree(SaveState& state);
   void WriteTrailer(SaveState& state);
@@ -447,10 +447,10 @@ class TzkCustomPDFDocument : public TzkComponent {
   uint8_t asciiKind_ = 0;
   std::unique_ptr<sarvane::pdf::TzkPDFEncryption> encryptionHandler_;
   std::string fileIdentifier_;
-  std::unique_ptr<TzkPDFObjectStore> saveStore_;
+  std::unique_ptr<ObjectStore> saveStore_;
 
   // Reading state.
-  TzkPDFObjectPtr pendingIdentifier_;
+  ObjectPtr pendingIdentifier_;
   bool objectStreamsPending_ = false;
   int64_t fileSize_ = 0;
   int32_t objectNumberLimit_ = 0;
@@ -470,39 +470,39 @@ class TzkCustomPDFDocument : public TzkComponent {
   void InitLoadingState();
   void ClearLoadingState();
   void ReadDocument();
-  void OpenAndRead(const sarvane::pdf::TzkSharedBytes& data);
+  void OpenAndRead(const sarvane::pdf::SharedBytes& data);
   bool repairPossible_ = false;
   void ReadCatalog();
   // Page-tree nodes met so far: a page maps to its page object, an
   // intermediate node to nullptr.
-  using TzkPageNodesSeen = std::unordered_map<int32_t, TzkPDFIndirectObject*>;
-  void WalkPageNode(const TzkPDFIndirectReference& node, const std::vector<TzkInherited>* inherited, int depth,
+  using TzkPageNodesSeen = std::unordered_map<int32_t, IndirectObject*>;
+  void WalkPageNode(const Reference& node, const std::vector<TzkInherited>* inherited, int depth,
                     std::unordered_set<int32_t>& path, TzkPageNodesSeen& seen);
-  bool IsPagesNode(const TzkPDFDictObject& dict) const;
-  void CollectPageEntries(TzkPDFDictObject& page);
-  void AddRepeatedPage(const TzkPDFIndirectObject& page);
-  TzkPDFIndirectReference StoreDirectPageNode(const TzkPDFObject& node);
+  bool IsPagesNode(const DictObject& dict) const;
+  void CollectPageEntries(DictObject& page);
+  void AddRepeatedPage(const IndirectObject& page);
+  Reference StoreDirectPageNode(const Object& node);
   void ReadInformation();
-  void ReadDestinationDictionary(TzkPDFObject* dests);
-  void ReadNameDictionary(TzkPDFObject* names);
-  void ReadNameTreeNode(TzkPDFObject* node, int depth, std::unordered_set<int32_t>& path,
+  void ReadDestinationDictionary(Object* dests);
+  void ReadNameDictionary(Object* names);
+  void ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
                         std::unordered_set<int32_t>& seen);
-  void AddNamedDestination(std::string name, const TzkPDFObject* value);
+  void AddNamedDestination(std::string name, const Object* value);
   // A copy of what the object stands for, references followed through the
   // store or the file, without counting uses: for values the document keeps
   // in records of its own rather than as objects to write.
-  TzkPDFObjectPtr DetachedCopy(const TzkPDFObject* object);
+  ObjectPtr DetachedCopy(const Object* object);
   // Outlines (zkPDFOutline).
-  void ReadOutlines(TzkPDFObject* outlines);
-  std::unique_ptr<TzkPDFOutline> ReadOutlineNode(const TzkPDFIndirectReference& reference,
-                                                 std::unique_ptr<TzkPDFIndirectReference>& first,
-                                                 std::unique_ptr<TzkPDFIndirectReference>& next);
+  void ReadOutlines(Object* outlines);
+  std::unique_ptr<TzkPDFOutline> ReadOutlineNode(const Reference& reference,
+                                                 std::unique_ptr<Reference>& first,
+                                                 std::unique_ptr<Reference>& next);
   bool OutlineTargetRemoved(const TzkPDFOutline& item);
   void BuildOutlineObjects();
-  void PlaceOutlineObject(const TzkPDFOutline& item, TzkPDFObjectPtr dict);
+  void PlaceOutlineObject(const TzkPDFOutline& item, ObjectPtr dict);
   std::unique_ptr<TzkPDFOutline> outlineRoot_;
   // Items whose values a built dictionary holds during a save.
-  std::vector<std::pair<TzkPDFOutline*, TzkPDFDictObject*>> lentOutlineValues_;
+  std::vector<std::pair<TzkPDFOutline*, DictObject*>> lentOutlineValues_;
   void SortNamedDestinations();
   std::array<double, 4> PageRect(int page);
   void IOProgress(int percentage);
@@ -523,10 +523,10 @@ class TzkCustomPDFDocument : public TzkComponent {
   TzkMergeOptions mergeOptions_ = MergeOption(moIncludeOutlines) | MergeOption(moIncludeFormFields);
   TzkPageMode pageMode_ = pmNone;
   TzkPageLayout pageLayout_ = plNone;
-  std::vector<TzkPDFIndirectObject*> pages_;
+  std::vector<IndirectObject*> pages_;
   std::vector<TzkNamedDestination> namedDestinations_;
   std::unique_ptr<TzkPDFInfo> info_;
-  TzkPDFObjectPtr pendingInfo_;
+  ObjectPtr pendingInfo_;
   std::unique_ptr<TzkPDFCatalog> catalog_;
   std::unique_ptr<sarvane::pdf::TzkPDFEncryptionSettings> encryption_;
   std::unique_ptr<sarvane::pdf::TzkPDFDecrypt> decryptor_;

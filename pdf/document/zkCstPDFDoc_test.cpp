@@ -40,7 +40,7 @@ TEST(TzkCustomPDFDocument, FreshStateIsEmpty) {
   EXPECT_FALSE(doc.IsEncrypted());
   EXPECT_EQ(doc.PDFVersion(), pvPDF14);
   EXPECT_EQ(doc.Trailer().RootNumber, -1);
-  EXPECT_EQ(doc.ObjectStore().ObjectCount(), 0);
+  EXPECT_EQ(doc.Objects().ObjectCount(), 0);
   EXPECT_EQ(doc.Reader(), nullptr);
 }
 

@@ -14,7 +14,7 @@ TzkExPDFDocument::~TzkExPDFDocument() = default;
 
 void TzkExPDFDocument::SetAcroFormReader(TzkAcroFormReader reader) { InstalledReader() = reader; }
 
-void TzkExPDFDocument::ReadAcroForm(TzkPDFObject* acroForm) {
+void TzkExPDFDocument::ReadAcroForm(Object* acroForm) {
   formFields_.reset();
   if (InstalledReader() && acroForm) InstalledReader()(*this, acroForm);
 }

@@ -19,7 +19,7 @@ class TzkExPDFDocument : public TzkCustomPDFDocument {
   // The form field list lives in the forms layer (pdf/forms), which builds
   // on this one: it installs the reader that loading calls with the
   // catalog's /AcroForm, and works on the list it leaves here.
-  using TzkAcroFormReader = void (*)(TzkExPDFDocument& document, TzkPDFObject* acroForm);
+  using TzkAcroFormReader = void (*)(TzkExPDFDocument& document, Object* acroForm);
   static void SetAcroFormReader(TzkAcroFormReader reader);
   // nullptr when the document has no field list.
   const std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields>& FormFields() const { return formFields_; }
@@ -30,7 +30,7 @@ class TzkExPDFDocument : public TzkCustomPDFDocument {
   void ClearDocument() override;
 
  protected:
-  void ReadAcroForm(TzkPDFObject* acroForm) override;
+  void ReadAcroForm(Object* acroForm) override;
 
  private:
   std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> formFields_;

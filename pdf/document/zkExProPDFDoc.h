@@ -13,9 +13,9 @@ class TzkExProPDFDocument : public TzkExPDFDocument {
   // ------------------------------------------------ actions (zkPDFActions)
   // A new direct action dictionary, or nullptr without an action. A go-to-
   // remote action whose file name does not end in ".pdf" gets it appended.
-  TzkPDFObjectPtr MakeActionDictionary(TzkPDFAction* action);
+  ObjectPtr MakeActionDictionary(TzkPDFAction* action);
   // The same dictionary as a new stored object, used once; a reference to it.
-  std::unique_ptr<TzkPDFIndirectReference> MakeActionObject(TzkPDFAction* action);
+  std::unique_ptr<Reference> MakeActionObject(TzkPDFAction* action);
   // Runs the action when the page opens (Trigger 0) or closes (Trigger 1),
   // after any action the page already has for that event.
   void SetPageAction(const TzkPDFPageLevelAction& pageAction, int page);
@@ -29,15 +29,15 @@ class TzkExProPDFDocument : public TzkExPDFDocument {
   // Makes sure what an action read from the file points at is kept: a named
   // destination becomes the explicit one, and the objects of its targets
   // are loaded with their uses counted.
-  void ReadAction(TzkPDFDictObject& action);
+  void ReadAction(DictObject& action);
 
  protected:
-  void PrepareReadAction(TzkPDFDictObject& action) override;
+  void PrepareReadAction(DictObject& action) override;
 
  private:
-  TzkPDFDictObject& PageDictionary(int page);
-  TzkPDFDictObject* OwnAdditionalActions(TzkPDFDictObject& page);
-  TzkPDFObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
+  DictObject& PageDictionary(int page);
+  DictObject* OwnAdditionalActions(DictObject& page);
+  ObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
 };
 
 }  // namespace sarvane::pdf::doc

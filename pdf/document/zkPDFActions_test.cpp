@@ -6,8 +6,8 @@
 
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
-#include "pdf/objects/zkPDFParser.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Parser.h"
+#include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
 #include "tests/InteropSupport.h"
 
@@ -54,14 +54,14 @@ class Actions : public ::testing::Test {
     }
     ASSERT_TRUE(doc_.LoadDocument(path));
   }
-  TzkPDFDictObject& Page(int n) { return doc_.Pages()[static_cast<size_t>(n - 1)]->Value()->Cast<TzkPDFDictObject>(); }
+  DictObject& Page(int n) { return doc_.Pages()[static_cast<size_t>(n - 1)]->Value()->Cast<DictObject>(); }
   // The page's /AA as text, references followed.
   std::string AAText(int n) {
-    const TzkPDFObject* aa = Page(n).Lookup("/AA");
+    const Object* aa = Page(n).Lookup("/AA");
     if (!aa) return "none";
     return doc_.ResolveDeep(aa)->ToText();
   }
-  TzkPDFIndirectObject* Stored(int number) { return doc_.ObjectStore().Find(doc_.DocumentNumber(), number, 0); }
+  IndirectObject* Stored(int number) { return doc_.Objects().Find(doc_.DocumentNumber(), number, 0); }
 };
 
 // "this call raises this message"
@@ -108,7 +108,7 @@ TEST_F(Actions, DictionariesOfEachClass) {
       {&plain, "<< >>"},
   };
   for (const Row& row : rows) {
-    TzkPDFObjectPtr dict = doc_.MakeActionDictionary(row.action);
+    ObjectPtr dict = doc_.MakeActionDictionary(row.action);
     ASSERT_TRUE(dict);
     std::string text = dict->ToText();
     for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
@@ -202,7 +202,7 @@ TEST_F(Actions, RemovingAChainGivesBackOnlyItsOwnUses) {
   EXPECT_EQ(Stored(11)->UseCount(), 0);
   EXPECT_GT(Stored(12)->UseCount(), 0);
   EXPECT_GT(Stored(13)->UseCount(), 0);
-  EXPECT_EQ(Stored(12)->Value()->Cast<TzkPDFDictObject>().Count(), 3);
+  EXPECT_EQ(Stored(12)->Value()->Cast<DictObject>().Count(), 3);
   EXPECT_FALSE(doc_.HasPageAction(1, 0));
 }
 
@@ -238,8 +238,8 @@ TEST_F(Actions, JavaScriptSurvivesTheWriterExactly) {
   action.Script = script;
   doc_.SetPageAction({&action, 0}, 1);
   SaveAndReload();
-  const auto& aa = Page(1).Lookup("/AA")->Cast<TzkPDFDictObject>();
-  const auto& js = aa.Lookup("/O")->Cast<TzkPDFDictObject>().Lookup("/JS")->Cast<TzkPDFStringObject>();
+  const auto& aa = Page(1).Lookup("/AA")->Cast<DictObject>();
+  const auto& js = aa.Lookup("/O")->Cast<DictObject>().Lookup("/JS")->Cast<StringObject>();
   EXPECT_EQ(js.Content(), script);
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf not installed";
   const auto json = RunCommand("qpdf --json=2 --json-key=qpdf " + Quote(dir_.Dir() + "out.pdf"));
@@ -281,9 +281,9 @@ TEST_F(Actions, ReadingAnActionMakesItsDestinationExplicit) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.action);
-    TzkPDFStreamReader reader(doc_.DocumentNumber(), row.action);
-    TzkPDFObjectPtr action = reader.ReadObject();
-    auto& dict = action->Cast<TzkPDFDictObject>();
+    Parser reader(doc_.DocumentNumber(), row.action);
+    ObjectPtr action = reader.ReadObject();
+    auto& dict = action->Cast<DictObject>();
     if (!row.error.empty()) {
       ExpectRaises<sarvane::pdf::EUnexpectedError>([&] { doc_.ReadAction(dict); }, row.error);
       continue;

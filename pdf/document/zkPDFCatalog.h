@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pdf/document/zkPDFTypes.h"
-#include "pdf/objects/zkPDFObject.h"
+#include "pdf/objects/Object.h"
 
 namespace sarvane::pdf::doc {
 
@@ -18,16 +18,16 @@ struct TzkPDFCatalog {
   // Values kept from the input's catalog (a reference or a direct value,
   // absent when the input has none). Every object they refer to is in the
   // object store with a use count.
-  sarvane::pdf::TzkPDFObjectPtr Names;       // /Names
-  sarvane::pdf::TzkPDFObjectPtr Outlines;    // /Outlines (a reference)
-  sarvane::pdf::TzkPDFObjectPtr OpenAction;  // /OpenAction
-  sarvane::pdf::TzkPDFObjectPtr AcroForm;    // /AcroForm (a reference once loaded)
-  sarvane::pdf::TzkPDFObjectPtr Metadata;    // /Metadata
-  sarvane::pdf::TzkPDFObjectPtr AA;          // /AA
+  sarvane::pdf::ObjectPtr Names;       // /Names
+  sarvane::pdf::ObjectPtr Outlines;    // /Outlines (a reference)
+  sarvane::pdf::ObjectPtr OpenAction;  // /OpenAction
+  sarvane::pdf::ObjectPtr AcroForm;    // /AcroForm (a reference once loaded)
+  sarvane::pdf::ObjectPtr Metadata;    // /Metadata
+  sarvane::pdf::ObjectPtr AA;          // /AA
   // Every other entry of the input's catalog (/PageLabels, /StructTreeRoot,
   // /MarkInfo, /Lang, /OCProperties, /OutputIntents, /Dests, ...), in input
   // order, keys with their slash, for the writer to carry through.
-  std::vector<std::pair<std::string, sarvane::pdf::TzkPDFObjectPtr>> OtherEntries;
+  std::vector<std::pair<std::string, sarvane::pdf::ObjectPtr>> OtherEntries;
 
   void Clear() {
     ViewerPreferences = std::make_unique<TzkPDFViewerPreferences>();

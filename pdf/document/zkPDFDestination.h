@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/objects/zkPDFObject.h"
+#include "pdf/objects/Object.h"
 
 namespace sarvane::pdf::doc {
 
@@ -36,6 +36,6 @@ struct TzkPDFDestination {
 // The destination array for destination in document. A page outside the
 // document raises EInvalidPageError; a remote file that cannot be loaded
 // lets the loader's exception through.
-sarvane::pdf::TzkPDFObjectPtr MakeDestination(TzkCustomPDFDocument& document, const TzkPDFDestination& destination);
+sarvane::pdf::ObjectPtr MakeDestination(TzkCustomPDFDocument& document, const TzkPDFDestination& destination);
 
 }  // namespace sarvane::pdf::doc

@@ -14,9 +14,9 @@ namespace sarvane::pdf::doc {
 
 using sarvane::pdf::NameIs;
 
-using sarvane::pdf::TzkPDFIntegerObject;
-using sarvane::pdf::TzkPDFNameObject;
-using sarvane::pdf::TzkPDFStringObject;
+using sarvane::pdf::IntegerObject;
+using sarvane::pdf::NameObject;
+using sarvane::pdf::StringObject;
 
 namespace {
 
@@ -44,7 +44,7 @@ size_t NextObjectBoundary(std::string_view data, size_t position) {
     if (after >= data.size() || ObjectHeaderAt(data, after)) return at;
     // "endobj" then "xref" or "trailer": the last object of a section.
     size_t p = after;
-    while (p < data.size() && TzkPDFStreamReader::IsWhitespace(data[p])) ++p;
+    while (p < data.size() && Parser::IsWhitespace(data[p])) ++p;
     if (data.substr(p, 4) == "xref" || data.substr(p, 7) == "trailer" || data.substr(p, 9) == "startxref") return at;
   }
   return data.size();
@@ -77,7 +77,7 @@ int64_t TzkCustomPDFDocument::ObjectOffset(int32_t objectNumber) const {
   return xref_.ObjectOffset(objectNumber);
 }
 
-std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadIndirectObjectAt(int64_t position,
+std::unique_ptr<IndirectObject> TzkCustomPDFDocument::ReadIndirectObjectAt(int64_t position,
                                                                                  int32_t expectedNumber,
                                                                                  int32_t expectedGeneration,
                                                                                  bool* lengthRepaired) {
@@ -92,13 +92,13 @@ std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadIndirectObjectAt
   if (readDepth_ >= kMaxReadDepth) return nullptr;
   DepthScope depth(readDepth_);
 
-  TzkPDFStreamReader& r = *reader_;
-  std::unique_ptr<TzkPDFIndirectObject> object;
+  Parser& r = *reader_;
+  std::unique_ptr<IndirectObject> object;
   try {
     r.Seek(position);
-    TzkPDFObjectPtr read = r.ReadObject();
+    ObjectPtr read = r.ReadObject();
     if (!read || !read->IsIndirectObject()) throw EInvalidCast();
-    object.reset(static_cast<TzkPDFIndirectObject*>(read.release()));
+    object.reset(static_cast<IndirectObject*>(read.release()));
   } catch (Exception& e) {
     // The parser knows the bad token, not which object it was reading.
     if (expectedNumber > 0) {
@@ -113,7 +113,7 @@ std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadIndirectObjectAt
     Warning(Format(res::kObjectNotAtOffset, expectedNumber, position));
     return nullptr;
   }
-  auto* stream = object->Value()->As<TzkPDFStreamObject>();
+  auto* stream = object->Value()->As<StreamObject>();
   if (!stream) return object;
 
   const int64_t start = r.ReadStreamStart();
@@ -134,11 +134,11 @@ std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadIndirectObjectAt
 // the file. A length held in an object of its own is loaded first; a
 // cross-reference stream is read before the objects are, so its length
 // object is read for the moment only.
-std::optional<int64_t> TzkCustomPDFDocument::DeclaredStreamLength(TzkPDFDictObject& dict, std::string_view key,
+std::optional<int64_t> TzkCustomPDFDocument::DeclaredStreamLength(DictObject& dict, std::string_view key,
                                                                   int64_t start) {
-  TzkPDFObject* value = dict.Lookup(key);
-  TzkPDFObjectPtr copy;
-  if (auto* reference = ObjectAs<TzkPDFIndirectReference>(value)) {
+  Object* value = dict.Lookup(key);
+  ObjectPtr copy;
+  if (auto* reference = ObjectAs<Reference>(value)) {
     if (NameIs(dict.Lookup("/Type"), "/XRef")) {
       copy = LoadObjectCopy(reference);
       value = copy.get();
@@ -154,10 +154,10 @@ std::optional<int64_t> TzkCustomPDFDocument::DeclaredStreamLength(TzkPDFDictObje
 
 // Where the data of a stream ends, tried in order: the declared /Length, then
 // /Length1, then the first "endstream" before the next object starts.
-TzkCustomPDFDocument::StreamExtent TzkCustomPDFDocument::LocateStreamData(TzkPDFStreamObject& stream,
+TzkCustomPDFDocument::StreamExtent TzkCustomPDFDocument::LocateStreamData(StreamObject& stream,
                                                                           int64_t start) {
-  TzkPDFStreamReader& r = *reader_;
-  TzkPDFDictObject& dict = stream.Dict();
+  Parser& r = *reader_;
+  DictObject& dict = stream.Dict();
   const std::optional<int64_t> declared = DeclaredStreamLength(dict, "/Length", start);
   if (declared && r.EndStreamFollows(start + *declared)) return {*declared, false, true};
   const std::optional<int64_t> length1 = DeclaredStreamLength(dict, "/Length1", start);
@@ -181,7 +181,7 @@ TzkCustomPDFDocument::StreamExtent TzkCustomPDFDocument::LocateStreamData(TzkPDF
   return {0, true, false};
 }
 
-std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadObjectFromFile(int32_t objectNumber,
+std::unique_ptr<IndirectObject> TzkCustomPDFDocument::ReadObjectFromFile(int32_t objectNumber,
                                                                                int32_t generation,
                                                                                bool* lengthRepaired) {
   if (lengthRepaired) *lengthRepaired = false;
@@ -190,14 +190,14 @@ std::unique_ptr<TzkPDFIndirectObject> TzkCustomPDFDocument::ReadObjectFromFile(i
   return ReadIndirectObjectAt(offset, objectNumber, generation, lengthRepaired);
 }
 
-TzkPDFIndirectObject* TzkCustomPDFDocument::StoreRead(std::unique_ptr<TzkPDFIndirectObject> object,
+IndirectObject* TzkCustomPDFDocument::StoreRead(std::unique_ptr<IndirectObject> object,
                                                       bool lengthRepaired) {
-  TzkPDFIndirectObject* stored = store_->Store(std::move(object));
+  IndirectObject* stored = store_->Store(std::move(object));
   if (lengthRepaired) store_->SetLengthRepaired(stored, true);
   return stored;
 }
 
-bool TzkCustomPDFDocument::StreamDataMissing(const TzkPDFIndirectObject& object) const {
+bool TzkCustomPDFDocument::StreamDataMissing(const IndirectObject& object) const {
   return object.DocumentNumber() == documentNumber_ && unreadableStreams_.count(object.ObjectNumber()) != 0;
 }
 
@@ -207,14 +207,14 @@ bool TzkCustomPDFDocument::StreamDataMissing(const TzkPDFIndirectObject& object)
 // file of which no version is stored, read from the file (not stored).
 // anyGeneration also takes the stored generation 0 and whatever generation
 // the file has at the object's offset.
-TzkCustomPDFDocument::TzkFetched TzkCustomPDFDocument::FetchObject(const TzkPDFIndirectReference& reference,
+TzkCustomPDFDocument::TzkFetched TzkCustomPDFDocument::FetchObject(const Reference& reference,
                                                                    bool anyGeneration) {
   TzkFetched result;
   result.Object = store_->Find(&reference);
   if (result.Object) return result;
   const int32_t number = reference.ObjectNumber();
   if (reference.DocumentNumber() != documentNumber_ || number <= 0) return result;
-  if (TzkPDFIndirectObject* stored = store_->Find(documentNumber_, number, 0)) {
+  if (IndirectObject* stored = store_->Find(documentNumber_, number, 0)) {
     if (anyGeneration) result.Object = stored;
     return result;
   }
@@ -229,11 +229,11 @@ TzkCustomPDFDocument::TzkFetched TzkCustomPDFDocument::FetchObject(const TzkPDFI
 // The walk keeps its own stack: reference chains through a file (outline
 // siblings, page lists) can be far deeper than the machine stack allows.
 struct TzkCustomPDFDocument::WalkFrame {
-  TzkPDFObject* Container;  // an array or a dictionary
+  Object* Container;  // an array or a dictionary
   int32_t Index;
 };
 
-TzkPDFObject* TzkCustomPDFDocument::CollectReferenceStep(TzkPDFIndirectReference* reference) {
+Object* TzkCustomPDFDocument::CollectReferenceStep(Reference* reference) {
   const int32_t number = reference->ObjectNumber();
   if (number <= 0) {
     Warning(Format(res::kInvalidObjectNumber, number));
@@ -242,7 +242,7 @@ TzkPDFObject* TzkCustomPDFDocument::CollectReferenceStep(TzkPDFIndirectReference
   // An object whose own read asks for it (a stream measured by itself) is
   // not read again inside that read.
   if (reference->DocumentNumber() == documentNumber_ && readingObjects_.count(number)) {
-    if (TzkPDFIndirectObject* found = store_->Find(reference)) found->IncUseCount();
+    if (IndirectObject* found = store_->Find(reference)) found->IncUseCount();
     return nullptr;
   }
   readingObjects_.insert(number);
@@ -261,43 +261,43 @@ TzkPDFObject* TzkCustomPDFDocument::CollectReferenceStep(TzkPDFIndirectReference
   }
   // The read may have stored the object already (a stream whose length
   // object is itself).
-  if (TzkPDFIndirectObject* found = store_->Find(reference)) {
+  if (IndirectObject* found = store_->Find(reference)) {
     found->IncUseCount();
     return nullptr;
   }
   // Stored before its value is walked, so that a cycle ends here.
   fetched.Owned->IncUseCount();
-  TzkPDFIndirectObject* stored = StoreRead(std::move(fetched.Owned), fetched.LengthRepaired);
+  IndirectObject* stored = StoreRead(std::move(fetched.Owned), fetched.LengthRepaired);
   return stored->Value();
 }
 
-void TzkCustomPDFDocument::ApplyDestinationRule(TzkPDFDictObject& dict, int32_t index) {
+void TzkCustomPDFDocument::ApplyDestinationRule(DictObject& dict, int32_t index) {
   if (!NamedDestinationLookup) return;
   const std::string& key = dict.KeyName(index);
   if (key != "/Dest" && key != "/D") return;
   if (key == "/D") {
     // A remote, embedded or launch target names a destination elsewhere.
-    const TzkPDFObject* s = store_->Resolve(dict.Lookup("/S"));
+    const Object* s = store_->Resolve(dict.Lookup("/S"));
     if (NameIs(s, "/GoToR") || NameIs(s, "/GoToE") || NameIs(s, "/Launch")) return;
   }
-  const TzkPDFObject* value = dict.ValueAt(index);
+  const Object* value = dict.ValueAt(index);
   std::string name;
-  if (const auto* str = ObjectAs<TzkPDFStringObject>(value)) {
+  if (const auto* str = ObjectAs<StringObject>(value)) {
     name = str->Bytes();
-  } else if (const auto* nm = ObjectAs<TzkPDFNameObject>(value)) {
+  } else if (const auto* nm = ObjectAs<NameObject>(value)) {
     name = nm->BareName();
   } else {
     return;
   }
-  if (const TzkPDFObject* destination = NamedDestinationLookup(name)) {
+  if (const Object* destination = NamedDestinationLookup(name)) {
     dict.PutValueAt(index, destination->Clone());
   }
 }
 
-void TzkCustomPDFDocument::Collect(TzkPDFObject* object) {
+void TzkCustomPDFDocument::Collect(Object* object) {
   std::vector<WalkFrame> stack;
   // Starts the walk of one value; containers are pushed, references loaded.
-  auto visit = [&](TzkPDFObject* value, bool insideArray) {
+  auto visit = [&](Object* value, bool insideArray) {
     while (value) {
       switch (value->Kind()) {
         case sarvane::pdf::okArray:
@@ -309,15 +309,15 @@ void TzkCustomPDFDocument::Collect(TzkPDFObject* object) {
             Warning(res::kStreamInsideArray);
             return;
           }
-          stack.push_back({&static_cast<TzkPDFStreamObject*>(value)->Dict(), 0});
+          stack.push_back({&static_cast<StreamObject*>(value)->Dict(), 0});
           return;
         case sarvane::pdf::okIndirectObject:
-          value = static_cast<TzkPDFIndirectObject*>(value)->Value();
+          value = static_cast<IndirectObject*>(value)->Value();
           break;
         case sarvane::pdf::okIndirectReference:
           // Gives the value of an object stored just now, or nothing; each
           // round stores a new object, so a chain of references ends.
-          value = CollectReferenceStep(static_cast<TzkPDFIndirectReference*>(value));
+          value = CollectReferenceStep(static_cast<Reference*>(value));
           break;
         default:
           return;
@@ -328,23 +328,23 @@ void TzkCustomPDFDocument::Collect(TzkPDFObject* object) {
   visit(object, false);
   while (!stack.empty()) {
     WalkFrame& frame = stack.back();
-    TzkPDFObject* container = frame.Container;
-    if (auto* array = container->As<TzkPDFArrayObject>()) {
+    Object* container = frame.Container;
+    if (auto* array = container->As<ArrayObject>()) {
       if (frame.Index >= array->Count()) {
         stack.pop_back();
         continue;
       }
-      TzkPDFObject* item = array->ItemAt(frame.Index++);
+      Object* item = array->ItemAt(frame.Index++);
       visit(item, true);
       continue;
     }
-    auto* dict = static_cast<TzkPDFDictObject*>(container);
+    auto* dict = static_cast<DictObject*>(container);
     if (frame.Index >= dict->Count()) {
       stack.pop_back();
       continue;
     }
     const int32_t index = frame.Index++;
-    TzkPDFObject* value = dict->ValueAt(index);
+    Object* value = dict->ValueAt(index);
     if (value && (value->IsString() || value->IsName())) {
       ApplyDestinationRule(*dict, index);
       continue;
@@ -353,21 +353,21 @@ void TzkCustomPDFDocument::Collect(TzkPDFObject* object) {
   }
 }
 
-void TzkCustomPDFDocument::CollectReference(TzkPDFIndirectReference* reference) { Collect(reference); }
+void TzkCustomPDFDocument::CollectReference(Reference* reference) { Collect(reference); }
 
 // --------------------------------------------------------------- copying
 
-TzkPDFObjectPtr TzkCustomPDFDocument::LoadObjectCopy(const TzkPDFIndirectReference* reference) {
+ObjectPtr TzkCustomPDFDocument::LoadObjectCopy(const Reference* reference) {
   if (!reference) return nullptr;
-  TzkPDFIndirectReference current(reference->DocumentNumber(), reference->Generation(), reference->ObjectNumber());
+  Reference current(reference->DocumentNumber(), reference->Generation(), reference->ObjectNumber());
   for (int hop = 0; hop < kMaxReferenceHops; ++hop) {
     TzkFetched fetched = FetchObject(current, false);
-    TzkPDFIndirectObject* object = fetched.Object;
+    IndirectObject* object = fetched.Object;
     if (!object) return nullptr;
     // A stream read here still brings what its dictionary refers to.
     if (fetched.Owned && object->Value()->IsStream()) Collect(object->Value());
     object->IncUseCount();
-    const auto* next = object->Value()->As<TzkPDFIndirectReference>();
+    const auto* next = object->Value()->As<Reference>();
     if (!next) return object->Value()->Clone();
     current.SetDocumentNumber(next->DocumentNumber());
     current.SetGeneration(next->Generation());
@@ -388,40 +388,40 @@ struct TzkCustomPDFDocument::TreeCopy {
   std::unordered_set<int64_t> OnPath;  // the references being expanded
   int32_t Expanding = 0;      // the innermost object being expanded, for messages
 
-  TzkPDFObjectPtr Copy(const TzkPDFObject* object, int depth) {
+  ObjectPtr Copy(const Object* object, int depth) {
     if (!object) return nullptr;
     if (depth > kMaxResolveDepth) throw EPDFException(Format(res::kNestingTooDeep, kMaxResolveDepth));
     Document.SpendExpansionBudget(Expanding);
     switch (object->Kind()) {
       case sarvane::pdf::okArray: {
-        const auto& array = *static_cast<const TzkPDFArrayObject*>(object);
-        auto result = std::make_unique<TzkPDFArrayObject>();
+        const auto& array = *static_cast<const ArrayObject*>(object);
+        auto result = std::make_unique<ArrayObject>();
         for (int32_t i = 0; i < array.Count(); ++i) result->Add(Copy(array.ItemAt(i), depth + 1));
         return result;
       }
       case sarvane::pdf::okDictionary: {
-        const auto& dict = *static_cast<const TzkPDFDictObject*>(object);
-        auto result = std::make_unique<TzkPDFDictObject>();
+        const auto& dict = *static_cast<const DictObject*>(object);
+        auto result = std::make_unique<DictObject>();
         for (int32_t i = 0; i < dict.Count(); ++i) {
           result->AddValue(dict.KeyName(i), Copy(dict.ValueAt(i), depth + 1));
         }
         return result;
       }
       case sarvane::pdf::okIndirectReference:
-        return CopyReference(*static_cast<const TzkPDFIndirectReference*>(object), depth);
+        return CopyReference(*static_cast<const Reference*>(object), depth);
       case sarvane::pdf::okIndirectObject:
-        return Copy(static_cast<const TzkPDFIndirectObject*>(object)->Value(), depth + 1);
+        return Copy(static_cast<const IndirectObject*>(object)->Value(), depth + 1);
       default:
         return object->Clone();
     }
   }
 
-  TzkPDFObjectPtr CopyReference(const TzkPDFIndirectReference& reference, int depth) {
+  ObjectPtr CopyReference(const Reference& reference, int depth) {
     const int64_t key = IdentityKey(reference.ObjectNumber(), reference.Generation());
     if (OnPath.count(key)) {
       // A reference back into its own chain.
       if (Options.CycleAsReference) return reference.Clone();
-      return std::make_unique<sarvane::pdf::TzkPDFNullObject>();
+      return std::make_unique<sarvane::pdf::NullObject>();
     }
     auto it = Fetched.find(key);
     if (it == Fetched.end()) {
@@ -431,36 +431,36 @@ struct TzkCustomPDFDocument::TreeCopy {
       // make a tree written out directly cost twice on reading back.)
       if (it->second.Owned) Document.SpendExpansionBudget(reference.ObjectNumber());
     }
-    TzkPDFIndirectObject* target = it->second.Object;
-    if (!target) return std::make_unique<sarvane::pdf::TzkPDFNullObject>();
+    IndirectObject* target = it->second.Object;
+    if (!target) return std::make_unique<sarvane::pdf::NullObject>();
     // A stream is only ever an object of its own: it cannot be copied into
     // another value.
     if (target->Value()->IsStream()) {
       if (Options.CycleAsReference) return reference.Clone();
-      return std::make_unique<sarvane::pdf::TzkPDFNullObject>();
+      return std::make_unique<sarvane::pdf::NullObject>();
     }
     if (Options.CountUses) target->IncUseCount();
     OnPath.insert(key);
     const int32_t outer = Expanding;
     Expanding = reference.ObjectNumber();
-    TzkPDFObjectPtr result = Copy(target->Value(), depth + 1);
+    ObjectPtr result = Copy(target->Value(), depth + 1);
     Expanding = outer;
     OnPath.erase(key);
     return result;
   }
 };
 
-TzkPDFObjectPtr TzkCustomPDFDocument::CopyResolved(const TzkPDFObject* object, const TzkCopyOptions& options) {
+ObjectPtr TzkCustomPDFDocument::CopyResolved(const Object* object, const TzkCopyOptions& options) {
   TreeCopy copy{*this, options, {}, {}, 0};
-  if (const auto* indirect = ObjectAs<TzkPDFIndirectObject>(object)) copy.Expanding = indirect->ObjectNumber();
+  if (const auto* indirect = ObjectAs<IndirectObject>(object)) copy.Expanding = indirect->ObjectNumber();
   return copy.Copy(object, 0);
 }
 
-TzkPDFObjectPtr TzkCustomPDFDocument::ResolveDeep(const TzkPDFObject* object) {
+ObjectPtr TzkCustomPDFDocument::ResolveDeep(const Object* object) {
   return CopyResolved(object, {.CountUses = true, .CycleAsReference = true, .AnyGeneration = false});
 }
 
-TzkPDFObjectPtr TzkCustomPDFDocument::DetachedCopy(const TzkPDFObject* object) {
+ObjectPtr TzkCustomPDFDocument::DetachedCopy(const Object* object) {
   return CopyResolved(object, {.CountUses = false, .CycleAsReference = false, .AnyGeneration = true});
 }
 
@@ -478,18 +478,18 @@ void TzkCustomPDFDocument::SpendExpansionBudget(int32_t expanding, int64_t nodes
   throw EExpansionError(Format(res::kExpansionTooLarge, expanding, expansionLimit_));
 }
 
-int64_t TzkCustomPDFDocument::CountDirectNodes(const TzkPDFObject& object) {
+int64_t TzkCustomPDFDocument::CountDirectNodes(const Object& object) {
   int64_t count = 0;
-  std::vector<const TzkPDFObject*> pending{&object};
+  std::vector<const Object*> pending{&object};
   while (!pending.empty()) {
-    const TzkPDFObject* node = pending.back();
+    const Object* node = pending.back();
     pending.pop_back();
     ++count;
-    if (const auto* array = node->As<TzkPDFArrayObject>()) {
+    if (const auto* array = node->As<ArrayObject>()) {
       for (int32_t i = 0; i < array->Count(); ++i) pending.push_back(array->ItemAt(i));
-    } else if (const auto* dict = node->As<TzkPDFDictObject>()) {
+    } else if (const auto* dict = node->As<DictObject>()) {
       for (int32_t i = 0; i < dict->Count(); ++i) pending.push_back(dict->ValueAt(i));
-    } else if (const auto* stream = node->As<TzkPDFStreamObject>()) {
+    } else if (const auto* stream = node->As<StreamObject>()) {
       pending.push_back(&stream->Dict());
     }
   }
@@ -498,29 +498,29 @@ int64_t TzkCustomPDFDocument::CountDirectNodes(const TzkPDFObject& object) {
 
 // -------------------------------------------------------------- releasing
 
-void TzkCustomPDFDocument::ReleaseReferences(const TzkPDFObject* object) {
+void TzkCustomPDFDocument::ReleaseReferences(const Object* object) {
   if (!object) return;
   switch (object->Kind()) {
     case sarvane::pdf::okArray: {
-      const auto& array = *static_cast<const TzkPDFArrayObject*>(object);
+      const auto& array = *static_cast<const ArrayObject*>(object);
       for (int32_t i = 0; i < array.Count(); ++i) ReleaseReferences(array.ItemAt(i));
       break;
     }
     case sarvane::pdf::okDictionary: {
-      const auto& dict = *static_cast<const TzkPDFDictObject*>(object);
+      const auto& dict = *static_cast<const DictObject*>(object);
       for (int32_t i = 0; i < dict.Count(); ++i) ReleaseReferences(dict.ValueAt(i));
       break;
     }
     case sarvane::pdf::okStream:
-      ReleaseReferences(&static_cast<const TzkPDFStreamObject*>(object)->Dict());
+      ReleaseReferences(&static_cast<const StreamObject*>(object)->Dict());
       break;
     case sarvane::pdf::okIndirectReference: {
-      TzkPDFIndirectObject* target = store_->Find(static_cast<const TzkPDFIndirectReference*>(object));
+      IndirectObject* target = store_->Find(static_cast<const Reference*>(object));
       if (target && target->UseCount() > 0) target->DecUseCount();
       break;
     }
     case sarvane::pdf::okIndirectObject: {
-      auto* indirect = const_cast<TzkPDFIndirectObject*>(static_cast<const TzkPDFIndirectObject*>(object));
+      auto* indirect = const_cast<IndirectObject*>(static_cast<const IndirectObject*>(object));
       if (indirect->UseCount() > 0) indirect->DecUseCount();
       break;
     }

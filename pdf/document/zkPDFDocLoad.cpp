@@ -11,7 +11,7 @@
 
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 #include "platform/Clock.h"
 #include "platform/FileBytes.h"
 #include "platform/Paths.h"
@@ -20,13 +20,13 @@ namespace sarvane::pdf::doc {
 
 using sarvane::pdf::NameIs;
 
-using sarvane::pdf::TzkPDFNameObject;
-using sarvane::pdf::TzkPDFStringObject;
+using sarvane::pdf::NameObject;
+using sarvane::pdf::StringObject;
 
 // One inherited page attribute: the key and a copy of the nearest ancestor's value.
 struct TzkCustomPDFDocument::TzkInherited {
   std::string Key;
-  TzkPDFObjectPtr Value;
+  ObjectPtr Value;
 };
 
 namespace {
@@ -44,7 +44,7 @@ bool IsOwnCatalogKey(std::string_view key) {
   return std::find(std::begin(kCatalogOwnKeys), std::end(kCatalogOwnKeys), key) != std::end(kCatalogOwnKeys);
 }
 
-void RemoveAll(TzkPDFDictObject& dict, std::string_view key) {
+void RemoveAll(DictObject& dict, std::string_view key) {
   while (dict.IndexOfKey(key) >= 0) dict.Remove(key);
 }
 
@@ -74,7 +74,7 @@ void TzkCustomPDFDocument::InitLoadingState() {
   encryption_->SetLevel(sarvane::pdf::el40bit);
   decryptor_.reset();
   NamedDestinationLookup = [this](std::string_view name) { return FindNamedDestination(name); };
-  InformationHandler = [this](TzkPDFObjectPtr info) { pendingInfo_ = std::move(info); };
+  InformationHandler = [this](ObjectPtr info) { pendingInfo_ = std::move(info); };
 }
 
 void TzkCustomPDFDocument::ClearLoadingState() {
@@ -117,16 +117,16 @@ bool TzkCustomPDFDocument::LoadDocument(const std::string& fileName) {
 
   std::shared_ptr<const FileBytes> data = ReadWholeFile(fileName);
   const std::string_view bytes = data->View();
-  const bool loaded = LoadDocumentData(TzkSharedBytes{data, bytes});
+  const bool loaded = LoadDocumentData(SharedBytes{data, bytes});
   source_ = std::move(data);
   return loaded;
 }
 
 bool TzkCustomPDFDocument::LoadDocumentData(std::shared_ptr<const std::string> data) {
-  return LoadDocumentData(TzkSharedBytes::Of(std::move(data)));
+  return LoadDocumentData(SharedBytes::Of(std::move(data)));
 }
 
-bool TzkCustomPDFDocument::LoadDocumentData(TzkSharedBytes data) {
+bool TzkCustomPDFDocument::LoadDocumentData(SharedBytes data) {
   if (isLoaded_ || openAttempted_) {
     const std::string work = workFileName_;
     CloseDocument();
@@ -159,7 +159,7 @@ bool TzkCustomPDFDocument::LoadDocumentData(TzkSharedBytes data) {
   return isLoaded_;
 }
 
-void TzkCustomPDFDocument::OpenAndRead(const TzkSharedBytes& data) {
+void TzkCustomPDFDocument::OpenAndRead(const SharedBytes& data) {
   openAttempted_ = true;
   repairPossible_ = false;
   struct ReaderRelease {
@@ -187,49 +187,49 @@ void TzkCustomPDFDocument::ReadDocument() {
 }
 
 void TzkCustomPDFDocument::ReadInformation() {
-  TzkPDFObjectPtr pending = std::move(pendingInfo_);
+  ObjectPtr pending = std::move(pendingInfo_);
   if ((!trailer_.Information && !pending) || !info_->IsEmpty()) return;
-  TzkPDFObjectPtr value = pending ? DetachedCopy(pending.get()) : DetachedCopy(trailer_.Information.get());
+  ObjectPtr value = pending ? DetachedCopy(pending.get()) : DetachedCopy(trailer_.Information.get());
   if (!value || !value->IsDictionary()) return;
   // Adopted whether or not it names a producer: a title without a producer
   // is still the document's title.
-  info_->SetDictionary(std::unique_ptr<TzkPDFDictObject>(static_cast<TzkPDFDictObject*>(value.release())));
+  info_->SetDictionary(std::unique_ptr<DictObject>(static_cast<DictObject*>(value.release())));
 }
 
 void TzkCustomPDFDocument::ReadCatalog() {
   ReadInformation();
 
   const int32_t root = trailer_.RootNumber;
-  TzkFetched fetched = FetchObject(TzkPDFIndirectReference(documentNumber_, 0, root), true);
-  TzkPDFIndirectObject* held = fetched.Owned ? nullptr : fetched.Object;
-  TzkPDFIndirectObject* catalogObject = fetched.Object;
+  TzkFetched fetched = FetchObject(Reference(documentNumber_, 0, root), true);
+  IndirectObject* held = fetched.Owned ? nullptr : fetched.Object;
+  IndirectObject* catalogObject = fetched.Object;
   if (!catalogObject) throw EPDFFileCorruptedError(Format(res::kCatalogMissing, root));
-  auto* catalog = catalogObject->Value()->As<TzkPDFDictObject>();
+  auto* catalog = catalogObject->Value()->As<DictObject>();
   if (!catalog) throw EUnexpectedObjectError(Format(res::kCatalogNotDictionary, root));
 
   // Page mode and layout; a name outside the tables reads as none.
-  if (TzkPDFObjectPtr mode = DetachedCopy(catalog->Lookup("/PageMode"))) {
-    const auto* name = mode->As<TzkPDFNameObject>();
+  if (ObjectPtr mode = DetachedCopy(catalog->Lookup("/PageMode"))) {
+    const auto* name = mode->As<NameObject>();
     pageMode_ = name ? PageModeFromName(name->Text()).value_or(pmNone) : pmNone;
   }
-  if (TzkPDFObjectPtr layout = DetachedCopy(catalog->Lookup("/PageLayout"))) {
-    const auto* name = layout->As<TzkPDFNameObject>();
+  if (ObjectPtr layout = DetachedCopy(catalog->Lookup("/PageLayout"))) {
+    const auto* name = layout->As<NameObject>();
     pageLayout_ = name ? PageLayoutFromName(name->Text()).value_or(plNone) : plNone;
   }
-  if (TzkPDFObjectPtr prefs = DetachedCopy(catalog->Lookup("/ViewerPreferences"))) {
+  if (ObjectPtr prefs = DetachedCopy(catalog->Lookup("/ViewerPreferences"))) {
     if (prefs->IsDictionary()) {
       catalog_->ViewerPreferences->SetDictionary(
-          std::unique_ptr<TzkPDFDictObject>(static_cast<TzkPDFDictObject*>(prefs.release())));
+          std::unique_ptr<DictObject>(static_cast<DictObject*>(prefs.release())));
     }
   }
-  if (TzkPDFObject* metadata = catalog->Lookup("/Metadata")) {
+  if (Object* metadata = catalog->Lookup("/Metadata")) {
     Collect(metadata);
     catalog_->Metadata = metadata->Clone();
   }
 
   IOProgress(10);
   StatusMessage(res::kTraversingPages);
-  const auto* pagesRef = ObjectAs<TzkPDFIndirectReference>(catalog->Lookup("/Pages"));
+  const auto* pagesRef = ObjectAs<Reference>(catalog->Lookup("/Pages"));
   if (!pagesRef) throw EUnexpectedObjectError(Format(res::kCatalogWithoutPages, root));
   {
     std::unordered_set<int32_t> path;
@@ -238,7 +238,7 @@ void TzkCustomPDFDocument::ReadCatalog() {
   }
   IOProgress(75);
 
-  if (TzkPDFObject* dests = catalog->Lookup("/Dests")) {
+  if (Object* dests = catalog->Lookup("/Dests")) {
     StatusMessage(res::kProcessingDestinations);
     Collect(dests);
     ReadDestinationDictionary(dests);
@@ -246,23 +246,23 @@ void TzkCustomPDFDocument::ReadCatalog() {
 
   IOProgress(30);
   StatusMessage(res::kProcessingAnnotations);
-  for (TzkPDFIndirectObject* page : pages_) {
-    if (TzkPDFObject* annots = page->Value()->Cast<TzkPDFDictObject>().Lookup("/Annots")) Collect(annots);
+  for (IndirectObject* page : pages_) {
+    if (Object* annots = page->Value()->Cast<DictObject>().Lookup("/Annots")) Collect(annots);
   }
 
   IOProgress(90);
-  if (TzkPDFObject* acroForm = catalog->Lookup("/AcroForm")) {
-    if (auto* ref = acroForm->As<TzkPDFIndirectReference>()) {
+  if (Object* acroForm = catalog->Lookup("/AcroForm")) {
+    if (auto* ref = acroForm->As<Reference>()) {
       CollectReference(ref);
       catalog_->AcroForm = ref->Clone();
     } else if (acroForm->IsDictionary()) {
       // A direct form dictionary becomes an object of its own, so that the
       // form code can refer to it like any other.
       const int32_t number = store_->NewObjectNumber();
-      TzkPDFIndirectObject* stored = store_->Store(
-          std::make_unique<TzkPDFIndirectObject>(documentNumber_, acroForm->Clone(), 0, number, true));
+      IndirectObject* stored = store_->Store(
+          std::make_unique<IndirectObject>(documentNumber_, acroForm->Clone(), 0, number, true));
       Collect(stored->Value());
-      catalog_->AcroForm = std::make_unique<TzkPDFIndirectReference>(documentNumber_, 0, number);
+      catalog_->AcroForm = std::make_unique<Reference>(documentNumber_, 0, number);
     } else if (!acroForm->IsNull()) {
       throw EUnexpectedObjectError(std::string(res::kAcroFormNotDictionary));
     }
@@ -270,16 +270,16 @@ void TzkCustomPDFDocument::ReadCatalog() {
     StatusMessage(res::kAcroFormsProcessed);
   }
 
-  if (TzkPDFObject* openAction = catalog->Lookup("/OpenAction")) {
+  if (Object* openAction = catalog->Lookup("/OpenAction")) {
     Collect(openAction);
     catalog_->OpenAction = openAction->Clone();
   }
-  if (TzkPDFObject* aa = catalog->Lookup("/AA")) {
+  if (Object* aa = catalog->Lookup("/AA")) {
     Collect(aa);
     catalog_->AA = aa->Clone();
   }
 
-  if (TzkPDFObject* names = catalog->Lookup("/Names")) {
+  if (Object* names = catalog->Lookup("/Names")) {
     StatusMessage(res::kProcessingNameTree);
     Collect(names);
     catalog_->Names = names->Clone();
@@ -299,7 +299,7 @@ void TzkCustomPDFDocument::ReadCatalog() {
   for (int32_t i = 0; i < catalog->Count(); ++i) {
     const std::string& key = catalog->KeyName(i);
     if (IsOwnCatalogKey(key) || !carried.insert(key).second) continue;
-    TzkPDFObject* value = catalog->ValueAt(i);
+    Object* value = catalog->ValueAt(i);
     if (key != "/Dests") Collect(value);
     catalog_->OtherEntries.emplace_back(key, value->Clone());
   }
@@ -312,7 +312,7 @@ void TzkCustomPDFDocument::ReadCatalog() {
 
 // ------------------------------------------------------------ page tree
 
-void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
+void TzkCustomPDFDocument::WalkPageNode(const Reference& nodeRef,
                                         const std::vector<TzkInherited>* inherited, int depth,
                                         std::unordered_set<int32_t>& path, TzkPageNodesSeen& seen) {
   if (depth > kMaxTreeDepth) throw EPDFFileCorruptedError(Format(res::kPageTreeTooDeep, kMaxTreeDepth));
@@ -330,19 +330,19 @@ void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
   }
 
   TzkFetched fetched = FetchObject(nodeRef, true);
-  TzkPDFIndirectObject* node = fetched.Object;
+  IndirectObject* node = fetched.Object;
   if (!node) {
     // A repaired file without one of its pages was cut short.
     if (repaired_) throw EIncompleteFileError(number);
     throw EPDFFileCorruptedError(Format(res::kPageNodeMissing, number));
   }
 
-  auto* dict = node->Value()->As<TzkPDFDictObject>();
+  auto* dict = node->Value()->As<DictObject>();
   if (!dict) throw EUnexpectedObjectError(Format(res::kPageNodeNotDictionary, number));
 
   if (!IsPagesNode(*dict)) {
     node->IncUseCount();
-    TzkPDFIndirectObject* page = fetched.Owned ? StoreRead(std::move(fetched.Owned), fetched.LengthRepaired) : node;
+    IndirectObject* page = fetched.Owned ? StoreRead(std::move(fetched.Owned), fetched.LengthRepaired) : node;
     seen.emplace(number, page);
     // The writer gives every page its new parent; article beads refer to
     // threads that are not carried over.
@@ -358,15 +358,15 @@ void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
     return;
   }
   seen.emplace(number, nullptr);
-  TzkPDFIndirectObject* held = fetched.Owned ? nullptr : node;
+  IndirectObject* held = fetched.Owned ? nullptr : node;
 
-  TzkPDFObject* kidsValue = dict->Lookup("/Kids");
-  TzkPDFObjectPtr kidsCopy;
-  const auto* kids = ObjectAs<TzkPDFArrayObject>(kidsValue);
+  Object* kidsValue = dict->Lookup("/Kids");
+  ObjectPtr kidsCopy;
+  const auto* kids = ObjectAs<ArrayObject>(kidsValue);
   if (!kids) {
-    if (!ObjectAs<TzkPDFIndirectReference>(kidsValue)) throw EUnexpectedObjectError(Format(res::kKidsNotArray, number));
+    if (!ObjectAs<Reference>(kidsValue)) throw EUnexpectedObjectError(Format(res::kKidsNotArray, number));
     kidsCopy = DetachedCopy(kidsValue);
-    kids = ObjectAs<TzkPDFArrayObject>(kidsCopy.get());
+    kids = ObjectAs<ArrayObject>(kidsCopy.get());
     if (!kids) throw EUnexpectedObjectError(Format(res::kKidsNotArray, number));
   }
 
@@ -376,7 +376,7 @@ void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
     for (const TzkInherited& entry : *inherited) level.push_back({entry.Key, entry.Value->Clone()});
   }
   for (std::string_view key : kInheritedKeys) {
-    const TzkPDFObject* value = dict->Lookup(key);
+    const Object* value = dict->Lookup(key);
     if (!value) continue;
     auto it = std::find_if(level.begin(), level.end(), [&](const TzkInherited& e) { return e.Key == key; });
     if (it != level.end()) {
@@ -388,12 +388,12 @@ void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
 
   path.insert(number);
   for (int32_t i = 0; i < kids->Count(); ++i) {
-    TzkPDFObject* item = kids->ItemAt(i);
-    if (const auto* kid = ObjectAs<TzkPDFIndirectReference>(item)) {
+    Object* item = kids->ItemAt(i);
+    if (const auto* kid = ObjectAs<Reference>(item)) {
       WalkPageNode(*kid, &level, depth + 1, path, seen);
-    } else if (ObjectAs<TzkPDFDictObject>(item)) {
+    } else if (ObjectAs<DictObject>(item)) {
       // A node written directly into /Kids becomes an object of its own.
-      const TzkPDFIndirectReference own = StoreDirectPageNode(*item);
+      const Reference own = StoreDirectPageNode(*item);
       WalkPageNode(own, &level, depth + 1, path, seen);
     } else {
       throw EUnexpectedObjectError(Format(res::kPageKidInvalid, i, number));
@@ -404,15 +404,15 @@ void TzkCustomPDFDocument::WalkPageNode(const TzkPDFIndirectReference& nodeRef,
   if (held) held->SetUseCount(0);
 }
 
-bool TzkCustomPDFDocument::IsPagesNode(const TzkPDFDictObject& dict) const {
+bool TzkCustomPDFDocument::IsPagesNode(const DictObject& dict) const {
   // Writers that leave out /Type still give an intermediate node its /Kids.
-  const TzkPDFObject* type = store_->Resolve(const_cast<TzkPDFDictObject&>(dict).Lookup("/Type"));
+  const Object* type = store_->Resolve(const_cast<DictObject&>(dict).Lookup("/Type"));
   if (NameIs(type, "/Pages")) return true;
   if (NameIs(type, "/Page")) return false;
   return dict.Lookup("/Kids") != nullptr;
 }
 
-void TzkCustomPDFDocument::CollectPageEntries(TzkPDFDictObject& page) {
+void TzkCustomPDFDocument::CollectPageEntries(DictObject& page) {
   // Annotations are collected once every page is known.
   for (int32_t i = 0; i < page.Count(); ++i) {
     if (page.KeyName(i) == "/Annots") continue;
@@ -420,33 +420,33 @@ void TzkCustomPDFDocument::CollectPageEntries(TzkPDFDictObject& page) {
   }
 }
 
-void TzkCustomPDFDocument::AddRepeatedPage(const TzkPDFIndirectObject& page) {
+void TzkCustomPDFDocument::AddRepeatedPage(const IndirectObject& page) {
   // A page has one /Parent, so the repeat is written as a page object of
   // its own with the same contents and resources.
-  TzkPDFObjectPtr copy = page.Value()->Clone();
+  ObjectPtr copy = page.Value()->Clone();
   SpendExpansionBudget(page.ObjectNumber(), CountDirectNodes(*copy));
-  auto object = std::make_unique<TzkPDFIndirectObject>(documentNumber_, std::move(copy), 0,
+  auto object = std::make_unique<IndirectObject>(documentNumber_, std::move(copy), 0,
                                                        store_->NewObjectNumber(), true);
-  TzkPDFIndirectObject* stored = store_->Store(std::move(object));
-  CollectPageEntries(stored->Value()->Cast<TzkPDFDictObject>());
+  IndirectObject* stored = store_->Store(std::move(object));
+  CollectPageEntries(stored->Value()->Cast<DictObject>());
   pages_.push_back(stored);
 }
 
-TzkPDFIndirectReference TzkCustomPDFDocument::StoreDirectPageNode(const TzkPDFObject& node) {
+Reference TzkCustomPDFDocument::StoreDirectPageNode(const Object& node) {
   const int32_t number = store_->NewObjectNumber();
-  store_->Store(std::make_unique<TzkPDFIndirectObject>(documentNumber_, node.Clone(), 0, number));
-  return TzkPDFIndirectReference(documentNumber_, 0, number);
+  store_->Store(std::make_unique<IndirectObject>(documentNumber_, node.Clone(), 0, number));
+  return Reference(documentNumber_, 0, number);
 }
 
 // ------------------------------------------------------ named destinations
 
-void TzkCustomPDFDocument::AddNamedDestination(std::string name, const TzkPDFObject* value) {
+void TzkCustomPDFDocument::AddNamedDestination(std::string name, const Object* value) {
   // A name without a usable destination is left to the viewer, which still
   // finds it in the written /Dests or /Names: replacing it by null would
   // break the link.
   if (!value || !value->IsArray()) return;
-  TzkPDFObjectPtr destination = value->Clone();
-  if (auto* page = ObjectAs<TzkPDFIndirectReference>(static_cast<TzkPDFArrayObject*>(destination.get())->ItemAt(0))) {
+  ObjectPtr destination = value->Clone();
+  if (auto* page = ObjectAs<Reference>(static_cast<ArrayObject*>(destination.get())->ItemAt(0))) {
     page->SetDocumentNumber(documentNumber_);
   }
   namedDestinations_.emplace_back(std::move(name), std::move(destination));
@@ -458,21 +458,21 @@ void TzkCustomPDFDocument::SortNamedDestinations() {
                    [](const TzkNamedDestination& a, const TzkNamedDestination& b) { return a.first < b.first; });
 }
 
-const TzkPDFObject* TzkCustomPDFDocument::FindNamedDestination(std::string_view name) const {
+const Object* TzkCustomPDFDocument::FindNamedDestination(std::string_view name) const {
   auto it = std::lower_bound(namedDestinations_.begin(), namedDestinations_.end(), name,
                              [](const TzkNamedDestination& e, std::string_view t) { return e.first < t; });
   return it != namedDestinations_.end() && it->first == name ? it->second.get() : nullptr;
 }
 
-void TzkCustomPDFDocument::ReadDestinationDictionary(TzkPDFObject* dests) {
-  TzkPDFObject* resolved = store_->Resolve(dests);
+void TzkCustomPDFDocument::ReadDestinationDictionary(Object* dests) {
+  Object* resolved = store_->Resolve(dests);
   if (!resolved || resolved->IsNull()) return;
-  const auto* dict = resolved->As<TzkPDFDictObject>();
+  const auto* dict = resolved->As<DictObject>();
   if (!dict) throw EUnexpectedObjectError(std::string(res::kDestsNotDictionary));
   for (int32_t i = 0; i < dict->Count(); ++i) {
-    TzkPDFObject* value = store_->Resolve(dict->ValueAt(i));
+    Object* value = store_->Resolve(dict->ValueAt(i));
     if (!value || value->IsNull()) continue;  // a reference to nothing names nothing
-    if (const auto* d = value->As<TzkPDFDictObject>()) value = store_->Resolve(d->Lookup("/D"));
+    if (const auto* d = value->As<DictObject>()) value = store_->Resolve(d->Lookup("/D"));
     if (!value || !value->IsArray()) {
       throw sarvane::pdf::EUnexpectedError(
           Format(res::kDestinationNotArray, PrintableToken(BareNameOf(dict->KeyName(i)))));
@@ -482,23 +482,23 @@ void TzkCustomPDFDocument::ReadDestinationDictionary(TzkPDFObject* dests) {
   SortNamedDestinations();
 }
 
-void TzkCustomPDFDocument::ReadNameDictionary(TzkPDFObject* names) {
-  TzkPDFObject* resolved = store_->Resolve(names);
+void TzkCustomPDFDocument::ReadNameDictionary(Object* names) {
+  Object* resolved = store_->Resolve(names);
   if (!resolved || resolved->IsNull()) return;
-  const auto* dict = resolved->As<TzkPDFDictObject>();
+  const auto* dict = resolved->As<DictObject>();
   if (!dict) throw EUnexpectedObjectError(std::string(res::kNamesNotDictionary));
   // A null is what the writer makes of a reference to nothing, and it reads
   // as one: no tree, where a reference to nothing gives none either.
-  TzkPDFObject* dests = dict->Lookup("/Dests");
+  Object* dests = dict->Lookup("/Dests");
   if (!dests || dests->IsNull()) return;
   if (!dests->IsIndirectReference() && !dests->IsDictionary()) {
     throw EUnexpectedObjectError(std::string(res::kNameTreeNodeNotDictionary));
   }
-  TzkPDFObject* tree = store_->Resolve(dests);
+  Object* tree = store_->Resolve(dests);
   if (!tree) return;
   std::unordered_set<int32_t> path;
   std::unordered_set<int32_t> seen;
-  if (const auto* root = dests->As<TzkPDFIndirectReference>()) {
+  if (const auto* root = dests->As<Reference>()) {
     path.insert(root->ObjectNumber());
     seen.insert(root->ObjectNumber());
   }
@@ -506,21 +506,21 @@ void TzkCustomPDFDocument::ReadNameDictionary(TzkPDFObject* names) {
   SortNamedDestinations();
 }
 
-void TzkCustomPDFDocument::ReadNameTreeNode(TzkPDFObject* node, int depth, std::unordered_set<int32_t>& path,
+void TzkCustomPDFDocument::ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
                                             std::unordered_set<int32_t>& seen) {
   if (depth > kMaxTreeDepth) throw EPDFFileCorruptedError(Format(res::kNameTreeTooDeep, kMaxTreeDepth));
-  const auto* dict = ObjectAs<TzkPDFDictObject>(node);
+  const auto* dict = ObjectAs<DictObject>(node);
   if (!dict) throw EUnexpectedObjectError(std::string(res::kNameTreeNodeNotDictionary));
 
-  if (const auto* kids = ObjectAs<TzkPDFArrayObject>(store_->Resolve(dict->Lookup("/Kids")))) {
+  if (const auto* kids = ObjectAs<ArrayObject>(store_->Resolve(dict->Lookup("/Kids")))) {
     for (int32_t i = 0; i < kids->Count(); ++i) {
       if (kids->ItemAt(i)->IsNull()) continue;  // a kid written from a reference to nothing
-      const auto* kid = ObjectAs<TzkPDFIndirectReference>(kids->ItemAt(i));
+      const auto* kid = ObjectAs<Reference>(kids->ItemAt(i));
       if (!kid) throw EUnexpectedObjectError(std::string(res::kNameTreeKidNotReference));
       const int32_t number = kid->ObjectNumber();
       if (path.count(number)) throw EPDFFileCorruptedError(Format(res::kNameTreeCycle, number));
       if (!seen.insert(number).second) continue;
-      TzkPDFObject* target = store_->Resolve(const_cast<TzkPDFIndirectReference*>(kid));
+      Object* target = store_->Resolve(const_cast<Reference*>(kid));
       if (!target) continue;
       path.insert(number);
       ReadNameTreeNode(target, depth + 1, path, seen);
@@ -528,20 +528,20 @@ void TzkCustomPDFDocument::ReadNameTreeNode(TzkPDFObject* node, int depth, std::
     }
   }
 
-  if (const auto* pairs = ObjectAs<TzkPDFArrayObject>(store_->Resolve(dict->Lookup("/Names")))) {
+  if (const auto* pairs = ObjectAs<ArrayObject>(store_->Resolve(dict->Lookup("/Names")))) {
     for (int32_t k = 0; k + 1 < pairs->Count(); k += 2) {
-      const TzkPDFObject* keyObject = store_->Resolve(pairs->ItemAt(k));
+      const Object* keyObject = store_->Resolve(pairs->ItemAt(k));
       std::string key;
-      if (const auto* s = ObjectAs<TzkPDFStringObject>(keyObject)) {
+      if (const auto* s = ObjectAs<StringObject>(keyObject)) {
         key = s->Bytes();
-      } else if (const auto* n = ObjectAs<TzkPDFNameObject>(keyObject)) {
+      } else if (const auto* n = ObjectAs<NameObject>(keyObject)) {
         key = n->BareName();
       } else {
         continue;
       }
-      TzkPDFObject* value = store_->Resolve(pairs->ItemAt(k + 1));
+      Object* value = store_->Resolve(pairs->ItemAt(k + 1));
       if (!value || value->IsNull()) continue;
-      if (const auto* d = value->As<TzkPDFDictObject>()) {
+      if (const auto* d = value->As<DictObject>()) {
         value = store_->Resolve(d->Lookup("/D"));
         if (!value || value->IsNull()) continue;
       }
@@ -558,17 +558,17 @@ void TzkCustomPDFDocument::ReadNameTreeNode(TzkPDFObject* node, int depth, std::
 // as US Letter, and so it is taken here.
 std::array<double, 4> TzkCustomPDFDocument::PageRect(int page) {
   if (page < 1 || page > PageCount()) throw EInvalidPageError(Format(res::kInvalidPage, page));
-  auto* dict = pages_[static_cast<size_t>(page - 1)]->Value()->As<TzkPDFDictObject>();
+  auto* dict = pages_[static_cast<size_t>(page - 1)]->Value()->As<DictObject>();
   for (std::string_view key : {"/CropBox", "/MediaBox"}) {
-    const auto* box = ObjectAs<TzkPDFArrayObject>(dict ? store_->Resolve(dict->Lookup(key)) : nullptr);
+    const auto* box = ObjectAs<ArrayObject>(dict ? store_->Resolve(dict->Lookup(key)) : nullptr);
     if (!box || box->Count() < 4) continue;
     std::array<double, 4> rect{};
     bool numbers = true;
     for (int32_t i = 0; i < 4 && numbers; ++i) {
-      const TzkPDFObject* item = store_->Resolve(box->ItemAt(i));
+      const Object* item = store_->Resolve(box->ItemAt(i));
       if (const std::optional<int64_t> integer = sarvane::pdf::IntegerOf(item)) {
         rect[static_cast<size_t>(i)] = static_cast<double>(*integer);
-      } else if (const auto* real = ObjectAs<sarvane::pdf::TzkPDFRealObject>(item)) {
+      } else if (const auto* real = ObjectAs<sarvane::pdf::RealObject>(item)) {
         rect[static_cast<size_t>(i)] = real->Value();
       } else {
         numbers = false;

@@ -12,15 +12,15 @@
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestFolder.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {
 namespace {
 
 using sarvane::pdf::TzkBasePDFCrypt;
-using sarvane::pdf::TzkPDFIntegerObject;
-using sarvane::pdf::TzkPDFNameObject;
-using sarvane::pdf::TzkPDFStringObject;
+using sarvane::pdf::IntegerObject;
+using sarvane::pdf::NameObject;
+using sarvane::pdf::StringObject;
 using testutil::PdfBuilder;
 namespace fs = std::filesystem;
 
@@ -49,8 +49,8 @@ std::string ThreePageTree(PdfBuilder& b) {
   return {};
 }
 
-int RotateOf(TzkPDFIndirectObject* page) {
-  const auto* rotate = page->Value()->Cast<TzkPDFDictObject>().LookupAs<TzkPDFIntegerObject>("/Rotate");
+int RotateOf(IndirectObject* page) {
+  const auto* rotate = page->Value()->Cast<DictObject>().LookupAs<IntegerObject>("/Rotate");
   return rotate ? rotate->Value() : -1;
 }
 
@@ -71,8 +71,8 @@ TEST_F(LoadTest, PagesInheritFromTheNearestAncestor) {
   };
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i + 1);
-    TzkPDFIndirectObject* page = doc.Pages()[static_cast<size_t>(i)];
-    const auto& dict = page->Value()->Cast<TzkPDFDictObject>();
+    IndirectObject* page = doc.Pages()[static_cast<size_t>(i)];
+    const auto& dict = page->Value()->Cast<DictObject>();
     EXPECT_EQ(RotateOf(page), expected[i].rotate);
     EXPECT_EQ(dict.Lookup("/CropBox") != nullptr, expected[i].hasCropBox);
     EXPECT_NE(dict.Lookup("/MediaBox"), nullptr);
@@ -86,7 +86,7 @@ TEST_F(LoadTest, PagesInheritFromTheNearestAncestor) {
     EXPECT_GT(page->UseCount(), 0);
   }
   // The input's page tree nodes are not written again.
-  EXPECT_EQ(doc.ObjectStore().Find(doc.DocumentNumber(), 4, 0), nullptr);
+  EXPECT_EQ(doc.Objects().Find(doc.DocumentNumber(), 4, 0), nullptr);
 }
 
 TEST_F(LoadTest, PageSizesConvertToEveryUnit) {
@@ -503,16 +503,16 @@ TEST_F(LoadTest, NamedDestinationsAreSortedAndReplaceNamesWhileCollecting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TzkPDFObject* found = doc.FindNamedDestination(c.name);
+    const Object* found = doc.FindNamedDestination(c.name);
     EXPECT_EQ(found ? found->ToText() : std::string(), c.destination);
   }
 
   // Annotations are collected after /Dests: their names are replaced, in
   // name, literal and hexadecimal form alike.
-  auto annot = [&](int n) { return &doc.ObjectStore().Find(doc.DocumentNumber(), n, 0)->Value()->Cast<TzkPDFDictObject>(); };
+  auto annot = [&](int n) { return &doc.Objects().Find(doc.DocumentNumber(), n, 0)->Value()->Cast<DictObject>(); };
   EXPECT_EQ(annot(20)->Lookup("/Dest")->ToText(), "[ 3 0 R /Fit ]");
   EXPECT_EQ(annot(21)->Lookup("/Dest")->ToText(), "[ 3 0 R /XYZ 0 0 0 ]");
-  EXPECT_EQ(annot(22)->LookupAs<TzkPDFDictObject>("/A")->Lookup("/D")->ToText(), "[ 3 0 R /Fit ]");
+  EXPECT_EQ(annot(22)->LookupAs<DictObject>("/A")->Lookup("/D")->ToText(), "[ 3 0 R /Fit ]");
 }
 
 TEST_F(LoadTest, InformationIsAdoptedWithoutProducerAndSelfContained) {
@@ -554,13 +554,13 @@ TEST_F(LoadTest, CatalogEntriesAreKeptForTheWriter) {
   EXPECT_EQ(doc.PageLayout(), plNone);
   EXPECT_TRUE(doc.ViewerPreferences().HideToolbar());
   EXPECT_EQ(doc.ViewerPreferences().ViewerPreferencesText(), "<<\r\n/HideToolbar true\r\n/Direction /R2L\r\n>>");
-  const TzkPDFObjectStore& store = doc.ObjectStore();
+  const ObjectStore& store = doc.Objects();
   // The outline is held as items of its own (the writer builds its objects).
   ASSERT_NE(doc.OutlineRoot(), nullptr);
   EXPECT_EQ(doc.OutlineRoot()->ObjectNumber(), 33);
   for (int n : {30, 31}) {
     SCOPED_TRACE(n);
-    const TzkPDFIndirectObject* object = store.Find(doc.DocumentNumber(), n, 0);
+    const IndirectObject* object = store.Find(doc.DocumentNumber(), n, 0);
     ASSERT_NE(object, nullptr);
     EXPECT_GT(object->UseCount(), 0);
   }
@@ -568,9 +568,9 @@ TEST_F(LoadTest, CatalogEntriesAreKeptForTheWriter) {
   EXPECT_EQ(doc.Catalog().Outlines->ToText(), "33 0 R");
   ASSERT_NE(doc.Catalog().OpenAction, nullptr);
   // A direct form dictionary became an object of its own.
-  const auto* form = ObjectAs<TzkPDFIndirectReference>(doc.Catalog().AcroForm.get());
+  const auto* form = ObjectAs<Reference>(doc.Catalog().AcroForm.get());
   ASSERT_NE(form, nullptr);
-  const TzkPDFIndirectObject* formObject = store.Find(form);
+  const IndirectObject* formObject = store.Find(form);
   ASSERT_NE(formObject, nullptr);
   EXPECT_TRUE(formObject->Value()->IsDictionary());
 }
@@ -690,11 +690,11 @@ TEST_F(LoadTest, CraftedRc4FilesOpenByRevisionAndKeyLength) {
       EXPECT_TRUE(doc.IsEncrypted());
       EXPECT_EQ(doc.IsOwner(), password == "o");
       EXPECT_EQ(doc.DocumentInfo().Title(), u"Hidden title");
-      const auto& page = doc.Pages()[0]->Value()->Cast<TzkPDFDictObject>();
-      const TzkPDFIndirectObject* content =
-          doc.ObjectStore().Find(page.LookupAs<TzkPDFIndirectReference>("/Contents"));
+      const auto& page = doc.Pages()[0]->Value()->Cast<DictObject>();
+      const IndirectObject* content =
+          doc.Objects().Find(page.LookupAs<Reference>("/Contents"));
       ASSERT_NE(content, nullptr);
-      EXPECT_EQ(content->Value()->Cast<TzkPDFStreamObject>().DataBytes(), "BT (Secret) Tj ET");
+      EXPECT_EQ(content->Value()->Cast<StreamObject>().DataBytes(), "BT (Secret) Tj ET");
       EXPECT_EQ(doc.Encryption().Level(), c.level);
       EXPECT_TRUE(doc.Encryption().Enabled());
       EXPECT_EQ(doc.Encryption().UserPassword(), "u");

@@ -11,20 +11,20 @@ namespace sarvane::pdf::doc {
 
 using sarvane::pdf::TzkPDFDecrypt;
 using sarvane::pdf::TzkPDFEncryptionLevel;
-using sarvane::pdf::TzkPDFIntegerObject;
-using sarvane::pdf::TzkPDFNameObject;
+using sarvane::pdf::IntegerObject;
+using sarvane::pdf::NameObject;
 using sarvane::pdf::TzkUserPermissions;
 
 namespace {
 
-bool IntegerEntry(const TzkPDFDictObject& dict, std::string_view key, int64_t& value) {
+bool IntegerEntry(const DictObject& dict, std::string_view key, int64_t& value) {
   const std::optional<int64_t> integer = sarvane::pdf::IntegerOf(dict.Lookup(key));
   if (integer) value = *integer;
   return integer.has_value();
 }
 
-std::string NameEntry(const TzkPDFDictObject& dict, std::string_view key) {
-  const auto* name = dict.LookupAs<TzkPDFNameObject>(key);
+std::string NameEntry(const DictObject& dict, std::string_view key) {
+  const auto* name = dict.LookupAs<NameObject>(key);
   return name ? name->Text() : std::string();
 }
 
@@ -33,18 +33,18 @@ bool KnownCFM(const std::string& cfm) {
 }
 
 // For a dictionary with crypt filters: what cannot be read, or empty.
-std::string UnreadableCryptFilter(const TzkPDFDictObject& encrypt) {
-  const auto* filters = encrypt.LookupAs<TzkPDFDictObject>("/CF");
+std::string UnreadableCryptFilter(const DictObject& encrypt) {
+  const auto* filters = encrypt.LookupAs<DictObject>("/CF");
   // Any entry counts: a stream may name one of its own.
   for (int32_t i = 0; filters && i < filters->Count(); ++i) {
-    const auto* entry = ObjectAs<TzkPDFDictObject>(filters->ValueAt(i));
+    const auto* entry = ObjectAs<DictObject>(filters->ValueAt(i));
     const std::string cfm = entry ? NameEntry(*entry, "/CFM") : std::string();
     if (!KnownCFM(cfm)) return "crypt filter " + cfm;
   }
   for (const char* key : {"/StmF", "/StrF"}) {
     const std::string filter = NameEntry(encrypt, key);
     const bool named = !filter.empty() && filter != "/Identity";
-    if (named && !(filters && filters->LookupAs<TzkPDFDictObject>(filter))) return "crypt filter " + filter;
+    if (named && !(filters && filters->LookupAs<DictObject>(filter))) return "crypt filter " + filter;
   }
   return std::string();
 }
@@ -56,7 +56,7 @@ std::string UnreadableCryptFilter(const TzkPDFDictObject& encrypt) {
 // Anything else must be named for what it is, not tried and then reported
 // as a wrong password.
 void TzkCustomPDFDocument::CheckSupportedEncryption() const {
-  const auto* encrypt = ObjectAs<TzkPDFDictObject>(trailer_.Encryption.get());
+  const auto* encrypt = ObjectAs<DictObject>(trailer_.Encryption.get());
   if (!encrypt) throw EPDFFileCorruptedError(std::string(res::kEncryptNotDictionary));
   const std::string filter = NameEntry(*encrypt, "/Filter");
   if (!filter.empty() && filter != "/Standard") {
@@ -119,7 +119,7 @@ TzkPDFEncryptionLevel LevelOf(const TzkPDFDecrypt& decryptor, int64_t lengthBits
 
 bool TzkCustomPDFDocument::OpenWithPassword(const std::string& password) {
   decryptor_ = std::make_unique<TzkPDFDecrypt>();
-  const auto* encrypt = ObjectAs<TzkPDFDictObject>(trailer_.Encryption.get());
+  const auto* encrypt = ObjectAs<DictObject>(trailer_.Encryption.get());
   if (!encrypt) throw EPDFFileCorruptedError(std::string(res::kEncryptNotDictionary));
   // File identifier, O, U, P, crypt filters; the check algorithm by /R, the key by /Length.
   decryptor_->ReadEncryptionDictionary(*encrypt, trailer_.Identifier.get());
@@ -135,7 +135,7 @@ bool TzkCustomPDFDocument::OpenWithPassword(const std::string& password) {
       if (decryptor_) decryptor_->Decrypt(bytes, objectNumber, generation);
     });
     reader_->SetStreamDecryptHook(
-        [this](std::string& bytes, int32_t objectNumber, int32_t generation, TzkPDFDictObject* dict) {
+        [this](std::string& bytes, int32_t objectNumber, int32_t generation, DictObject* dict) {
           if (decryptor_) decryptor_->DecryptStream(bytes, objectNumber, generation, dict);
         });
   }

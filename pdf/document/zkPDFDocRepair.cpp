@@ -14,7 +14,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsSpace(char c) { return TzkPDFStreamReader::IsWhitespace(c); }
+bool IsSpace(char c) { return Parser::IsWhitespace(c); }
 
 // One "N G obj" header found by the scan.
 struct FoundObject {
@@ -28,7 +28,7 @@ struct FoundObject {
 // of a line or token.
 bool HeaderBefore(std::string_view data, size_t keyword, FoundObject& found) {
   const size_t after = keyword + 3;
-  if (after < data.size() && !TzkPDFStreamReader::IsTokenDelimiter(data[after])) return false;
+  if (after < data.size() && !Parser::IsTokenDelimiter(data[after])) return false;
   size_t p = keyword;
   auto spaceBack = [&] {
     const size_t from = p;
@@ -45,7 +45,7 @@ bool HeaderBefore(std::string_view data, size_t keyword, FoundObject& found) {
   };
   int64_t generation = 0, number = 0;
   if (!spaceBack() || !digitsBack(generation) || !spaceBack() || !digitsBack(number)) return false;
-  if (p > 0 && !TzkPDFStreamReader::IsTokenDelimiter(data[p - 1])) return false;
+  if (p > 0 && !Parser::IsTokenDelimiter(data[p - 1])) return false;
   if (number <= 0 || generation > 0xFFFF) return false;
   found = {static_cast<int32_t>(number), static_cast<int32_t>(generation), static_cast<int64_t>(p)};
   return true;
@@ -62,7 +62,7 @@ bool DictionaryNames(std::string_view data, int64_t offset, std::string_view typ
     size_t p = at + 5;
     while (p < dict.size() && IsSpace(dict[p])) ++p;
     if (dict.substr(p, type.size()) == type &&
-        (p + type.size() == dict.size() || TzkPDFStreamReader::IsTokenDelimiter(dict[p + type.size()]))) {
+        (p + type.size() == dict.size() || Parser::IsTokenDelimiter(dict[p + type.size()]))) {
       return true;
     }
   }
@@ -121,7 +121,7 @@ void TzkCustomPDFDocument::RebuildCrossReference(std::string_view reason) {
   }
   xref_.BeginSection();
   for (const FoundObject& object : objects) {
-    sarvane::pdf::TzkXRefItem item;
+    sarvane::pdf::XRefEntry item;
     item.ObjectNumber = object.Number;
     item.Generation = object.Generation;
     item.Offset = object.Offset;
@@ -142,13 +142,13 @@ void TzkCustomPDFDocument::RebuildCrossReference(std::string_view reason) {
   for (const auto& [offset, isStream] : sources) {
     try {
       if (isStream) {
-        std::unique_ptr<TzkPDFIndirectObject> object = ReadIndirectObjectAt(offset);
-        if (const auto* stream = object ? object->Value()->As<TzkPDFStreamObject>() : nullptr) {
+        std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset);
+        if (const auto* stream = object ? object->Value()->As<StreamObject>() : nullptr) {
           ApplyTrailerEntries(stream->Dict());
         }
       } else {
         reader_->Seek(offset);
-        std::unique_ptr<TzkPDFDictObject> dict = reader_->ReadTrailer();
+        std::unique_ptr<DictObject> dict = reader_->ReadTrailer();
         if (dict) ApplyTrailerEntries(*dict);
       }
     } catch (const Exception&) {

@@ -14,8 +14,8 @@
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFSerializer.h"
-#include "pdf/objects/zkClasses.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/ByteStream.h"
+#include "pdf/objects/Text.h"
 #include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
@@ -32,7 +32,7 @@ constexpr size_t kFlushSize = size_t{1} << 20;
 
 // A file written under a temporary name in the folder of its final name and
 // renamed into place by Commit; dropped again when the save fails.
-class TzkReplacingFileStream : public TzkStream {
+class TzkReplacingFileStream : public ByteStream {
  public:
   explicit TzkReplacingFileStream(const std::string& path) : file_(TargetOf(path)) {
     if (!file_.IsOpen()) throw EFileWriteError(res::kCannotCreateFile, path, errno);
@@ -46,8 +46,8 @@ class TzkReplacingFileStream : public TzkStream {
     if (!file_.Write(buffer, static_cast<size_t>(count))) Fail();
     return count;
   }
-  using TzkStream::Write;
-  int64_t Seek(int64_t, TzkSeekOrigin) override { return file_.Size(); }
+  using ByteStream::Write;
+  int64_t Seek(int64_t, SeekOrigin) override { return file_.Size(); }
   int64_t Size() const override { return file_.Size(); }
   int64_t Position() const override { return file_.Size(); }
 
@@ -113,8 +113,8 @@ void AppendXRefEntry(std::string& out, int64_t offset, int generation, char kind
 
 // What one save keeps between its steps.
 struct TzkCustomPDFDocument::SaveState {
-  explicit SaveState(TzkStream& stream) : Stream(stream) { Buffer.reserve(kFlushSize + (kFlushSize >> 2)); }
-  TzkStream& Stream;
+  explicit SaveState(ByteStream& stream) : Stream(stream) { Buffer.reserve(kFlushSize + (kFlushSize >> 2)); }
+  ByteStream& Stream;
   std::string Buffer;
   int64_t Flushed = 0;
   int32_t Counter = 3;
@@ -186,7 +186,7 @@ bool TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode, c
   {
     TzkReplacingFileStream file(fileName);
     {
-      TzkWriteOnlyFilter filter(&file);
+      WriteOnlyStream filter(&file);
       WriteDocument(filter, fileName);
     }
     // Stream data is read from the input while it is written: a change
@@ -207,21 +207,21 @@ void TzkCustomPDFDocument::CheckSourceUnchanged() const {
 void TzkCustomPDFDocument::UpdateNeedAppearances(int mode) {
   if (mode != 0 && mode != 1) return;
   if (!Catalog().AcroForm) return;
-  auto* form = ObjectAs<TzkPDFDictObject>(ObjectStore().Resolve(Catalog().AcroForm.get()));
+  auto* form = ObjectAs<DictObject>(Objects().Resolve(Catalog().AcroForm.get()));
   if (!form) return;
   const bool wanted = mode == 0;
-  auto* current = form->LookupAs<TzkPDFBooleanObject>("/NeedAppearances");
+  auto* current = form->LookupAs<BooleanObject>("/NeedAppearances");
   if (current && current->Value() == wanted) return;
   form->SetBoolean("/NeedAppearances", wanted);
 }
 
-void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path) {
+void TzkCustomPDFDocument::WriteDocument(ByteStream& out, const std::string& path) {
   SaveState state(out);
   state.Path = path;
   if (Encryption().Enabled()) NeedEncryptionHandler();
   TzkPDFEncryption* encryption = Encryption().Enabled() ? encryptionHandler_.get() : nullptr;
 
-  saveStore_ = std::make_unique<TzkPDFObjectStore>();
+  saveStore_ = std::make_unique<ObjectStore>();
   struct DropSaveStore {
     TzkCustomPDFDocument& Document;
     ~DropSaveStore() {
@@ -234,11 +234,11 @@ void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path
   WriteOutlines();
 
   StatusMessage(res::kBuildingObjects);
-  TzkPDFObjectStore& store = ObjectStore();
-  const TzkPDFObjectStore* stores[] = {&store, saveStore_.get()};
-  for (const TzkPDFObjectStore* s : stores) {
+  ObjectStore& store = Objects();
+  const ObjectStore* stores[] = {&store, saveStore_.get()};
+  for (const ObjectStore* s : stores) {
     for (int32_t i = 0; i < s->ObjectCount(); ++i) {
-      TzkPDFIndirectObject* object = s->ObjectAt(i);
+      IndirectObject* object = s->ObjectAt(i);
       // Writing a stream whose data was never found would lose it silently.
       if (object->UseCount() > 0 && StreamDataMissing(*object))
         throw EPDFFileCorruptedError(Format(res::kStreamDataMissing, object->ObjectNumber()));
@@ -254,7 +254,7 @@ void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path
   // objects were. An intact file may refer to nothing; that reads as null.
   if (repaired_) {
     state.Serializer->SetMissingReferenceHandler(
-        [](const TzkPDFIndirectReference& reference) { throw EIncompleteFileError(reference.ObjectNumber()); });
+        [](const Reference& reference) { throw EIncompleteFileError(reference.ObjectNumber()); });
   }
 
   // Header: the binary comment tells transfer programs the file is binary.
@@ -268,9 +268,9 @@ void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path
 
   const int64_t total = int64_t{store.ObjectCount()} + saveStore_->ObjectCount();
   int64_t visited = 0;
-  for (const TzkPDFObjectStore* s : stores) {
+  for (const ObjectStore* s : stores) {
     for (int32_t i = 0; i < s->ObjectCount(); ++i) {
-      const TzkPDFIndirectObject* object = s->ObjectAt(i);
+      const IndirectObject* object = s->ObjectAt(i);
       if (object->UseCount() > 0) WriteObject(state, *object->Value(), object->OutputNumber(), s->LengthRepaired(object));
       ++visited;
       if (OnIOProgress) OnIOProgress(this, static_cast<int>(visited * 100 / total));
@@ -282,14 +282,14 @@ void TzkCustomPDFDocument::WriteDocument(TzkStream& out, const std::string& path
   state.Flush();
 }
 
-void TzkCustomPDFDocument::WriteObject(SaveState& state, const TzkPDFObject& value, int32_t number,
+void TzkCustomPDFDocument::WriteObject(SaveState& state, const Object& value, int32_t number,
                                        bool lengthRepaired) {
   std::string& out = state.Buffer;
   out += "\r\n";
   state.Offsets.push_back(state.OutputSize());
   AppendInteger(out, number);
   out += " 0 obj\r\n";
-  if (const auto* stream = value.As<TzkPDFStreamObject>()) {
+  if (const auto* stream = value.As<StreamObject>()) {
     state.Serializer->AppendStream(out, *stream, number, lengthRepaired);
     // The data is in the output buffer now; a large input's pages of it
     // are not needed again (platform/MappedFile.h).
@@ -306,7 +306,7 @@ void TzkCustomPDFDocument::WriteCatalog(SaveState& state) {
   std::string text = "<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n";
   std::string value;
   // An entry whose value comes out as null says nothing; it is left out.
-  auto entry = [&](std::string_view key, const TzkPDFObject* object) {
+  auto entry = [&](std::string_view key, const Object* object) {
     if (!object) return;
     value.clear();
     s.AppendValue(value, *object, 1);
@@ -347,14 +347,14 @@ void TzkCustomPDFDocument::WriteCatalog(SaveState& state) {
                                                 "/OpenAction", "/AA"};
   // AES-256 output declares its extension; other developers' extensions of
   // the input stay beside it.
-  std::unique_ptr<TzkPDFDictObject> extensions =
+  std::unique_ptr<DictObject> extensions =
       Encryption().Enabled() && encryptionHandler_ ? encryptionHandler_->CreateExtensionsDictionary() : nullptr;
   for (const auto& [key, object] : catalog.OtherEntries) {
     bool built = false;
     for (auto b : kBuilt) built = built || key == b;
     if (built) continue;
     if (extensions && key == "/Extensions") {
-      if (const auto* input = ObjectAs<TzkPDFDictObject>(ObjectStore().Resolve(object.get())))
+      if (const auto* input = ObjectAs<DictObject>(Objects().Resolve(object.get())))
         for (int32_t i = 0; i < input->Count(); ++i)
           if (input->KeyName(i) != "/ADBE") extensions->AddValue(input->KeyName(i), input->ValueAt(i)->Clone());
       continue;
@@ -382,7 +382,7 @@ void TzkCustomPDFDocument::WritePageTree(SaveState& state) {
   // kid: the tree would point at nothing.
   std::string kids;
   int64_t count = 0;
-  for (const TzkPDFIndirectObject* page : pages) {
+  for (const IndirectObject* page : pages) {
     if (page->OutputNumber() <= 0) continue;
     TzkPDFSerializer::AppendReferenceNumber(kids, page->OutputNumber());
     kids += ' ';
@@ -433,8 +433,8 @@ void TzkCustomPDFDocument::WriteTrailer(SaveState& state) {
   // format intends; an encrypted copy is a new file with a new one, since
   // the RC4 key is made from it and no two copies may share a key.
   std::string first;
-  const TzkPDFArrayObject* input = Trailer().Identifier.get();
-  const auto* kept = input && input->Count() > 0 ? ObjectAs<TzkPDFStringObject>(input->ItemAt(0)) : nullptr;
+  const ArrayObject* input = Trailer().Identifier.get();
+  const auto* kept = input && input->Count() > 0 ? ObjectAs<StringObject>(input->ItemAt(0)) : nullptr;
   if (encryptNumber > 0) {
     first = encryptionHandler_->FileID();
   } else if (kept && !kept->Bytes().empty()) {

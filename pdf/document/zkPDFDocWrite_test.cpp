@@ -12,7 +12,7 @@
 
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -209,9 +209,9 @@ TEST(SaveDocument, ReportsItsStepsAndProgress) {
   TempDir dir;
   TzkPDFDocument doc;
   doc.SetShowSetupDialog(false);
-  TzkPDFObjectStore& store = doc.ObjectStore();
+  ObjectStore& store = doc.Objects();
   for (int i = 1; i <= 3; ++i)
-    store.Store(std::make_unique<TzkPDFIndirectObject>(doc.DocumentNumber(), std::make_unique<TzkPDFIntegerObject>(i),
+    store.Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::make_unique<IntegerObject>(i),
                                                        0, 10 + i, i != 2));
   std::vector<std::string> messages;
   std::vector<int> progress;
@@ -235,23 +235,23 @@ TEST(SaveDocument, CatalogEntriesInTheirOrderThenTheKeptOnes) {
   TzkPDFDocument doc;
   doc.SetShowSetupDialog(false);
   const int32_t dn = doc.DocumentNumber();
-  auto ref = [dn](int32_t n) { return std::make_unique<TzkPDFIndirectReference>(dn, 0, n); };
-  TzkPDFObjectStore& store = doc.ObjectStore();
-  auto* meta = store.Store(std::make_unique<TzkPDFIndirectObject>(dn, std::make_unique<TzkPDFDictObject>(), 0, 20, true));
+  auto ref = [dn](int32_t n) { return std::make_unique<Reference>(dn, 0, n); };
+  ObjectStore& store = doc.Objects();
+  auto* meta = store.Store(std::make_unique<IndirectObject>(dn, std::make_unique<DictObject>(), 0, 20, true));
   (void)meta;
-  auto form = std::make_unique<TzkPDFDictObject>();
-  form->AddValue("/Fields", std::make_unique<TzkPDFArrayObject>());
-  store.Store(std::make_unique<TzkPDFIndirectObject>(dn, std::move(form), 0, 21, true));
+  auto form = std::make_unique<DictObject>();
+  form->AddValue("/Fields", std::make_unique<ArrayObject>());
+  store.Store(std::make_unique<IndirectObject>(dn, std::move(form), 0, 21, true));
   TzkPDFCatalog& catalog = doc.Catalog();
   // Given in another order than they are written.
-  catalog.AA = std::make_unique<TzkPDFDictObject>();
-  catalog.OpenAction = std::make_unique<TzkPDFArrayObject>();
+  catalog.AA = std::make_unique<DictObject>();
+  catalog.OpenAction = std::make_unique<ArrayObject>();
   catalog.AcroForm = ref(21);
   catalog.Outlines = ref(99);  // not kept: left out, never dangling
-  catalog.Names = std::make_unique<TzkPDFDictObject>();
+  catalog.Names = std::make_unique<DictObject>();
   catalog.Metadata = ref(20);
-  catalog.OtherEntries.emplace_back("/Lang", TzkPDFStringObject::Literal("ja-JP"));
-  catalog.OtherEntries.emplace_back("/PageLabels", std::make_unique<TzkPDFDictObject>());
+  catalog.OtherEntries.emplace_back("/Lang", StringObject::Literal("ja-JP"));
+  catalog.OtherEntries.emplace_back("/PageLabels", std::make_unique<DictObject>());
   catalog.OtherEntries.emplace_back("/MarkInfo", ref(99));
   doc.SetPageMode(pmUseOutlines);
   doc.SetPageLayout(plSinglePage);
@@ -282,11 +282,11 @@ TEST(SaveDocument, NeedAppearancesFollowsTheMode) {
     TzkPDFDocument doc;
     doc.SetShowSetupDialog(false);
     const int32_t dn = doc.DocumentNumber();
-    auto form = std::make_unique<TzkPDFDictObject>();
-    form->AddValue("/Fields", std::make_unique<TzkPDFArrayObject>());
+    auto form = std::make_unique<DictObject>();
+    form->AddValue("/Fields", std::make_unique<ArrayObject>());
     if (c.before) form->SetBoolean("/NeedAppearances", std::string(c.before) == "true");
-    doc.ObjectStore().Store(std::make_unique<TzkPDFIndirectObject>(dn, std::move(form), 0, 7, true));
-    doc.Catalog().AcroForm = std::make_unique<TzkPDFIndirectReference>(dn, 0, 7);
+    doc.Objects().Store(std::make_unique<IndirectObject>(dn, std::move(form), 0, 7, true));
+    doc.Catalog().AcroForm = std::make_unique<Reference>(dn, 0, 7);
     doc.SaveDocument(dir.File("f.pdf"), c.mode);
     const std::string pdf = ReadFile(dir.File("f.pdf"));
     const std::string object = ObjectText(pdf, ReadLayout(pdf), 4);
@@ -311,21 +311,21 @@ TEST(SaveDocument, FailedSaveLeavesThePreviousFileAlone) {
   TzkPDFDocument doc;
   doc.SetShowSetupDialog(false);
   // An object the writer refuses: nested far deeper than any document.
-  auto root = std::make_unique<TzkPDFArrayObject>();
-  TzkPDFArrayObject* at = root.get();
+  auto root = std::make_unique<ArrayObject>();
+  ArrayObject* at = root.get();
   for (int i = 0; i < 2000; ++i) {
-    auto next = std::make_unique<TzkPDFArrayObject>();
+    auto next = std::make_unique<ArrayObject>();
     auto* raw = next.get();
     at->Add(std::move(next));
     at = raw;
   }
   // Enough data before it that part of the output has reached the disk.
-  doc.ObjectStore().Store(std::make_unique<TzkPDFIndirectObject>(
+  doc.Objects().Store(std::make_unique<IndirectObject>(
       doc.DocumentNumber(),
-      std::make_unique<TzkPDFStreamObject>(std::make_unique<TzkPDFDictObject>(),
-                                           std::make_unique<TzkMemoryStream>(std::string(9 << 20, 'x'))),
+      std::make_unique<StreamObject>(std::make_unique<DictObject>(),
+                                           std::make_unique<MemoryStream>(std::string(9 << 20, 'x'))),
       0, 5, true));
-  doc.ObjectStore().Store(std::make_unique<TzkPDFIndirectObject>(doc.DocumentNumber(), std::move(root), 0, 6, true));
+  doc.Objects().Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(root), 0, 6, true));
   std::vector<std::string> messages;
   doc.OnStatusMessage = [&](TzkComponent*, const std::string& m) { messages.push_back(m); };
   EXPECT_THROW(doc.SaveDocument(name, 2), Exception);
@@ -350,10 +350,10 @@ TEST(SaveDocument, EncryptedOutputLayout) {
     doc.Encryption().SetOwnerPassword("owner");
     doc.Encryption().SetUserPassword("user");
     const int32_t dn = doc.DocumentNumber();
-    auto dict = std::make_unique<TzkPDFDictObject>();
-    dict->AddValue("/S", TzkPDFStringObject::Literal("secret"));
-    doc.ObjectStore().Store(std::make_unique<TzkPDFIndirectObject>(dn, std::move(dict), 0, 9, true));
-    doc.DocumentInfo().Dictionary().AddValue("/Title", TzkPDFStringObject::Literal("T"));
+    auto dict = std::make_unique<DictObject>();
+    dict->AddValue("/S", StringObject::Literal("secret"));
+    doc.Objects().Store(std::make_unique<IndirectObject>(dn, std::move(dict), 0, 9, true));
+    doc.DocumentInfo().Dictionary().AddValue("/Title", StringObject::Literal("T"));
     doc.SaveDocument(dir.File("enc.pdf"), 2);
     const std::string pdf = ReadFile(dir.File("enc.pdf"));
     const Layout layout = ReadLayout(pdf);
@@ -566,10 +566,10 @@ TEST(SaveDocument, WriterStateEndsWithTheDocument) {
   TzkPDFDocument doc;
   doc.SetShowSetupDialog(false);
   auto addStream = [&doc] {
-    doc.ObjectStore().Store(std::make_unique<TzkPDFIndirectObject>(
+    doc.Objects().Store(std::make_unique<IndirectObject>(
         doc.DocumentNumber(),
-        std::make_unique<TzkPDFStreamObject>(std::make_unique<TzkPDFDictObject>(),
-                                             std::make_unique<TzkMemoryStream>(std::string(500, 'a'))),
+        std::make_unique<StreamObject>(std::make_unique<DictObject>(),
+                                             std::make_unique<MemoryStream>(std::string(500, 'a'))),
         0, 5, true));
   };
   addStream();

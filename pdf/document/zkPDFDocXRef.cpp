@@ -14,9 +14,9 @@ namespace sarvane::pdf::doc {
 
 using sarvane::pdf::NameIs;
 
-using sarvane::pdf::TzkPDFIntegerObject;
-using sarvane::pdf::TzkPDFNameObject;
-using sarvane::pdf::TzkPDFStringObject;
+using sarvane::pdf::IntegerObject;
+using sarvane::pdf::NameObject;
+using sarvane::pdf::StringObject;
 
 namespace {
 
@@ -31,7 +31,7 @@ int32_t Clamped32(int64_t value) {
 }
 
 // The value of an integer object of either width, or nothing.
-bool IntegerValue(const TzkPDFObject* object, int64_t& value) {
+bool IntegerValue(const Object* object, int64_t& value) {
   const std::optional<int64_t> integer = sarvane::pdf::IntegerOf(object);
   if (integer) value = *integer;
   return integer.has_value();
@@ -41,19 +41,19 @@ bool IntegerValue(const TzkPDFObject* object, int64_t& value) {
 
 // ------------------------------------------------------------------ opening
 
-void TzkCustomPDFDocument::OpenDocumentFile(sarvane::pdf::TzkStream& file) {
+void TzkCustomPDFDocument::OpenDocumentFile(sarvane::pdf::ByteStream& file) {
   file.SetPosition(0);
   auto data = std::make_shared<const std::string>(file.ReadBytes(file.Size()));
-  OpenDocumentFile(TzkSharedBytes::Of(std::move(data)));
+  OpenDocumentFile(SharedBytes::Of(std::move(data)));
 }
 
-void TzkCustomPDFDocument::OpenDocumentFile(TzkSharedBytes fileData) {
+void TzkCustomPDFDocument::OpenDocumentFile(SharedBytes fileData) {
   try {
     // Bytes before the header (a mail gateway's, a server's): the offsets
     // inside count from the header, as the program that wrote them saw it.
-    const int64_t header = TzkPDFStreamReader::FindHeader(fileData.Bytes);
+    const int64_t header = Parser::FindHeader(fileData.Bytes);
     if (header > 0) fileData.Bytes.remove_prefix(static_cast<size_t>(header));
-    reader_ = std::make_unique<TzkPDFStreamReader>(documentNumber_, std::move(fileData));
+    reader_ = std::make_unique<Parser>(documentNumber_, std::move(fileData));
     fileSize_ = reader_->Size();
     searches_ = StreamSearches();
     objectNumberLimit_ = kMaxObjectNumber;
@@ -85,7 +85,7 @@ void TzkCustomPDFDocument::OpenDocumentFile(TzkSharedBytes fileData) {
     ResetExpansionBudget();
 
     if (encrypted) {
-      TzkPDFObjectPtr resolved = ResolveDeep(trailer_.Encryption.get());
+      ObjectPtr resolved = ResolveDeep(trailer_.Encryption.get());
       trailer_.Encryption = std::move(resolved);
       isEncrypted_ = true;
     } else {
@@ -127,7 +127,7 @@ void TzkCustomPDFDocument::ReadCrossReference() {
 void TzkCustomPDFDocument::CheckCatalogPlacement() const {
   const int32_t root = trailer_.RootNumber;
   if (root <= 0) throw EPDFFileCorruptedError(std::string(res::kNoRootInTrailer));
-  const sarvane::pdf::TzkXRefStmItem* entry = xref_.StreamEntry(root);
+  const sarvane::pdf::XRefStreamEntry* entry = xref_.StreamEntry(root);
   if (entry && entry->Type == 2 && ObjectOffset(root) == 0) return;
   const int64_t offset = ObjectOffset(root);
   if (offset <= 0) throw EPDFFileCorruptedError(Format(res::kCatalogMissing, root));
@@ -144,7 +144,7 @@ std::pair<TzkCustomPDFDocument::SectionKind, int64_t> TzkCustomPDFDocument::Sect
   if (offset <= 0 || offset >= fileSize_) return {SectionKind::None, offset};
   const std::string_view data = reader_->Data();
   auto at = static_cast<size_t>(offset);
-  while (at < data.size() && at - static_cast<size_t>(offset) < 64 && TzkPDFStreamReader::IsWhitespace(data[at])) {
+  while (at < data.size() && at - static_cast<size_t>(offset) < 64 && Parser::IsWhitespace(data[at])) {
     ++at;
   }
   if (data.substr(at, 4) == "xref") return {SectionKind::Table, static_cast<int64_t>(at)};
@@ -159,22 +159,22 @@ void TzkCustomPDFDocument::CheckObjectNumber(int64_t objectNumber) const {
   }
 }
 
-void TzkCustomPDFDocument::ApplyTrailerEntries(const TzkPDFDictObject& dict) {
+void TzkCustomPDFDocument::ApplyTrailerEntries(const DictObject& dict) {
   if (trailer_.RootNumber == -1) {
-    if (const auto* root = ObjectAs<TzkPDFIndirectReference>(dict.Lookup("/Root"))) {
+    if (const auto* root = ObjectAs<Reference>(dict.Lookup("/Root"))) {
       trailer_.RootNumber = root->ObjectNumber();
     }
   }
   if (!pendingIdentifier_) {
-    if (TzkPDFObject* id = dict.Lookup("/ID")) pendingIdentifier_ = id->Clone();
+    if (Object* id = dict.Lookup("/ID")) pendingIdentifier_ = id->Clone();
   }
   if (!trailer_.Encryption) {
-    if (TzkPDFObject* encrypt = dict.Lookup("/Encrypt")) trailer_.Encryption = encrypt->Clone();
+    if (Object* encrypt = dict.Lookup("/Encrypt")) trailer_.Encryption = encrypt->Clone();
   }
   if (!trailer_.Information && !directInformation_) {
-    TzkPDFObject* info = dict.Lookup("/Info");
-    if (const auto* ref = ObjectAs<TzkPDFIndirectReference>(info)) {
-      trailer_.Information = std::make_unique<TzkPDFIndirectReference>(ref->DocumentNumber(), ref->Generation(),
+    Object* info = dict.Lookup("/Info");
+    if (const auto* ref = ObjectAs<Reference>(info)) {
+      trailer_.Information = std::make_unique<Reference>(ref->DocumentNumber(), ref->Generation(),
                                                                        ref->ObjectNumber());
     } else if (info && info->IsDictionary()) {
       // Written into the trailer itself: taken as the information dictionary.
@@ -183,7 +183,7 @@ void TzkCustomPDFDocument::ApplyTrailerEntries(const TzkPDFDictObject& dict) {
     }
   }
   int64_t size = 0;
-  if (TzkPDFObject* sizeObject = dict.Lookup("/Size")) {
+  if (Object* sizeObject = dict.Lookup("/Size")) {
     if (!IntegerValue(sizeObject, size) || size < 0 || size - 1 > objectNumberLimit_) {
       throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/Size"));
     }
@@ -228,9 +228,9 @@ void TzkCustomPDFDocument::ReadXRefChain(int64_t start, SectionKind startKind) {
     Frame& frame = stack.back();
     if (frame.Phase == 0) {
       frame.Phase = 1;
-      std::unique_ptr<TzkPDFDictObject> trailerDict;
-      std::unique_ptr<TzkPDFIndirectObject> streamObject;
-      const TzkPDFDictObject* dict = nullptr;
+      std::unique_ptr<DictObject> trailerDict;
+      std::unique_ptr<IndirectObject> streamObject;
+      const DictObject* dict = nullptr;
       if (frame.Kind == SectionKind::Table) {
         StatusMessage(res::kReadingXRefTable);
         reader_->Seek(frame.Offset);
@@ -238,18 +238,18 @@ void TzkCustomPDFDocument::ReadXRefChain(int64_t start, SectionKind startKind) {
         dict = trailerDict.get();
       } else {
         streamObject = ReadIndirectObjectAt(frame.Offset);
-        const auto* stream = streamObject ? streamObject->Value()->As<TzkPDFStreamObject>() : nullptr;
+        const auto* stream = streamObject ? streamObject->Value()->As<StreamObject>() : nullptr;
         if (!stream) throw EInvalidCast(Format(res::kNoXRefStreamAt, frame.Offset));
         dict = &stream->Dict();
       }
       ApplyTrailerEntries(*dict);
       int64_t value = 0;
-      if (TzkPDFObject* prev = dict->Lookup("/Prev")) {
+      if (Object* prev = dict->Lookup("/Prev")) {
         if (!IntegerValue(prev, value)) throw EInvalidCast(Format(res::kSectionEntryNotNumber, "/Prev", frame.Offset));
         frame.Prev = value;
       }
       if (frame.Kind == SectionKind::Table) {
-        if (TzkPDFObject* xrefStm = dict->Lookup("/XRefStm")) {
+        if (Object* xrefStm = dict->Lookup("/XRefStm")) {
           if (!IntegerValue(xrefStm, value)) throw EInvalidCast(Format(res::kSectionEntryNotNumber, "/XRefStm", frame.Offset));
           frame.XRefStm = value;
         }
@@ -274,7 +274,7 @@ void TzkCustomPDFDocument::ReadXRefChain(int64_t start, SectionKind startKind) {
 
 void TzkCustomPDFDocument::StoreTableSection(int64_t offset) {
   xref_.BeginSection();
-  TzkPDFStreamReader& r = *reader_;
+  Parser& r = *reader_;
   r.Seek(offset);
   while (!r.EndOfData() && !IsDigit(r.PeekChar())) r.Skip(1);
   while (!r.EndOfData()) {
@@ -291,7 +291,7 @@ void TzkCustomPDFDocument::StoreTableSection(int64_t offset) {
     for (int32_t i = 0; i < count; ++i) {
       const std::string_view entry = r.ReadText(18);
       if (entry.size() < 18) throw ECrossReferenceError(Format(res::kXRefEntriesBeyondData, count));
-      sarvane::pdf::TzkXRefItem item;
+      sarvane::pdf::XRefEntry item;
       item.Offset = StrToInt64(entry.substr(0, 10));
       std::string_view generation = entry.substr(10, 6);
       while (!generation.empty() && generation.front() == ' ') generation.remove_prefix(1);
@@ -310,26 +310,26 @@ void TzkCustomPDFDocument::StoreTableSection(int64_t offset) {
 
 // The decoded data of a cross-reference or object stream, predictors
 // reversed as /DecodeParms asks (PNG from /Predictor 10 on).
-std::string TzkCustomPDFDocument::DecodedStreamData(TzkPDFStreamObject& stream) {
-  const TzkPDFDictObject& dict = stream.Dict();
-  const TzkPDFObject* filter = store_->Resolve(dict.Lookup("/Filter"));
+std::string TzkCustomPDFDocument::DecodedStreamData(StreamObject& stream) {
+  const DictObject& dict = stream.Dict();
+  const Object* filter = store_->Resolve(dict.Lookup("/Filter"));
   if (!filter || filter->IsNull()) return std::string(stream.DataBytes());
-  const sarvane::pdf::TzkObjectResolver resolve = [this](const TzkPDFObject* object) -> const TzkPDFObject* {
-    return store_->Resolve(const_cast<TzkPDFObject*>(object));
+  const sarvane::pdf::TzkObjectResolver resolve = [this](const Object* object) -> const Object* {
+    return store_->Resolve(const_cast<Object*>(object));
   };
   return sarvane::pdf::DecodeChain(stream.DataBytes(), filter, store_->Resolve(dict.Lookup("/DecodeParms")), resolve);
 }
 
 void TzkCustomPDFDocument::StoreStreamSection(int64_t offset) {
   xref_.BeginSection();
-  std::unique_ptr<TzkPDFIndirectObject> object = ReadIndirectObjectAt(offset);
-  auto* streamValue = object ? object->Value()->As<TzkPDFStreamObject>() : nullptr;
+  std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset);
+  auto* streamValue = object ? object->Value()->As<StreamObject>() : nullptr;
   if (!streamValue) throw EInvalidCast(Format(res::kNoXRefStreamAt, offset));
   auto& stream = *streamValue;
-  const TzkPDFDictObject& dict = stream.Dict();
+  const DictObject& dict = stream.Dict();
 
   // /W: three widths of at most eight bytes each.
-  const auto* w = ObjectAs<TzkPDFArrayObject>(store_->Resolve(dict.Lookup("/W")));
+  const auto* w = ObjectAs<ArrayObject>(store_->Resolve(dict.Lookup("/W")));
   if (!w || w->Count() < 3) throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/W"));
   int64_t widths[3];
   for (int i = 0; i < 3; ++i) {
@@ -343,8 +343,8 @@ void TzkCustomPDFDocument::StoreStreamSection(int64_t offset) {
 
   // Subsections: /Index pairs, or (0, /Size).
   std::vector<std::pair<int64_t, int64_t>> subsections;
-  if (const TzkPDFObject* indexObject = store_->Resolve(dict.Lookup("/Index"))) {
-    const auto* index = ObjectAs<TzkPDFArrayObject>(indexObject);
+  if (const Object* indexObject = store_->Resolve(dict.Lookup("/Index"))) {
+    const auto* index = ObjectAs<ArrayObject>(indexObject);
     if (!index) throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/Index"));
     for (int32_t k = 0; k + 1 < index->Count(); k += 2) {
       int64_t first = 0, count = 0;
@@ -392,13 +392,13 @@ void TzkCustomPDFDocument::StoreStreamSection(int64_t offset) {
 }
 
 void TzkCustomPDFDocument::SettleIdentifier() {
-  TzkPDFObjectPtr pending = std::move(pendingIdentifier_);
+  ObjectPtr pending = std::move(pendingIdentifier_);
   if (!pending) return;
   if (pending->IsArray()) {
-    trailer_.Identifier.reset(static_cast<TzkPDFArrayObject*>(pending.release()));
-  } else if (const auto* ref = pending->As<TzkPDFIndirectReference>()) {
-    TzkPDFObjectPtr value = LoadObjectCopy(ref);
-    if (value && value->IsArray()) trailer_.Identifier.reset(static_cast<TzkPDFArrayObject*>(value.release()));
+    trailer_.Identifier.reset(static_cast<ArrayObject*>(pending.release()));
+  } else if (const auto* ref = pending->As<Reference>()) {
+    ObjectPtr value = LoadObjectCopy(ref);
+    if (value && value->IsArray()) trailer_.Identifier.reset(static_cast<ArrayObject*>(value.release()));
   }
 }
 
@@ -410,40 +410,40 @@ void TzkCustomPDFDocument::SettleIdentifier() {
 void TzkCustomPDFDocument::UnpackObjectStreams() {
   objectStreamsPending_ = false;
   std::unordered_set<int32_t> unpacked;
-  std::vector<TzkPDFIndirectObject*> toWalk;
+  std::vector<IndirectObject*> toWalk;
   for (const int32_t n : xref_.StreamEntryNumbers()) {
-    const sarvane::pdf::TzkXRefStmItem* entry = xref_.StreamEntry(n);
+    const sarvane::pdf::XRefStreamEntry* entry = xref_.StreamEntry(n);
     if (!entry || entry->Type != 2) continue;
     // No object number comes near int32's limit; a larger one is no stream.
     const int32_t streamNumber = Clamped32(entry->Field2);
     if (!unpacked.insert(streamNumber).second) continue;
     UnpackObjectStream(streamNumber, toWalk);
   }
-  for (TzkPDFIndirectObject* object : toWalk) Collect(object->Value());
+  for (IndirectObject* object : toWalk) Collect(object->Value());
 }
 
-void TzkCustomPDFDocument::UnpackObjectStream(int32_t streamNumber, std::vector<TzkPDFIndirectObject*>& toWalk) {
+void TzkCustomPDFDocument::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObject*>& toWalk) {
   const int64_t offset = ObjectOffset(streamNumber);
   if (streamNumber <= 0 || offset <= 0) {
     Warning(Format(res::kObjectStreamSkipped, streamNumber, "not in the file"));
     return;
   }
-  std::unique_ptr<TzkPDFIndirectObject> object = ReadIndirectObjectAt(offset, streamNumber);
+  std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset, streamNumber);
   if (!object) return;  // reported by ReadIndirectObjectAt
-  auto* stream = object->Value()->As<TzkPDFStreamObject>();
+  auto* stream = object->Value()->As<StreamObject>();
   if (!stream) throw EInvalidCast(Format(res::kObjectStreamNotStream, streamNumber));
-  const TzkPDFDictObject& dict = stream->Dict();
+  const DictObject& dict = stream->Dict();
   if (!NameIs(store_->Resolve(dict.Lookup("/Type")), "/ObjStm")) {
     Warning(Format(res::kObjectStreamSkipped, streamNumber, "/Type is not /ObjStm"));
     return;
   }
   // Image codecs cannot hold objects: their data cannot be decoded here.
-  TzkPDFObject* filter = store_->Resolve(dict.Lookup("/Filter"));
+  Object* filter = store_->Resolve(dict.Lookup("/Filter"));
   if (filter) {
-    const auto* filters = filter->As<TzkPDFArrayObject>();
+    const auto* filters = filter->As<ArrayObject>();
     const int32_t count = filters ? filters->Count() : 1;
     for (int32_t i = 0; i < count; ++i) {
-      const TzkPDFObject* item = filters ? store_->Resolve(filters->ItemAt(i)) : filter;
+      const Object* item = filters ? store_->Resolve(filters->ItemAt(i)) : filter;
       if (NameIs(item, "/DCTDecode")) {
         Warning(Format(res::kObjectStreamSkipped, streamNumber, "/DCTDecode"));
         return;
@@ -470,7 +470,7 @@ void TzkCustomPDFDocument::UnpackObjectStream(int32_t streamNumber, std::vector<
   if (n < 0 || n > first / 2 + 1) throw ECrossReferenceError(Format(res::kObjectStreamValue, "/N", streamNumber));
   object.reset();
 
-  TzkPDFStreamReader inner(documentNumber_, std::move(data));
+  Parser inner(documentNumber_, std::move(data));
   for (int64_t i = 0; i < n; ++i) {
     int32_t number = 0, relative = 0;
     try {
@@ -487,7 +487,7 @@ void TzkCustomPDFDocument::UnpackObjectStream(int32_t streamNumber, std::vector<
     if (!xref_.IsCompressedIn(number, streamNumber) || store_->Find(documentNumber_, number, 0)) continue;
     inner.Seek(first + relative);
     inner.SetCurrentObject(number, 0);
-    TzkPDFObjectPtr value;
+    ObjectPtr value;
     try {
       value = inner.ReadObject();
     } catch (Exception& e) {
@@ -500,11 +500,11 @@ void TzkCustomPDFDocument::UnpackObjectStream(int32_t streamNumber, std::vector<
       InformationHandler(std::move(value));
       continue;
     }
-    const auto* valueDict = value->As<TzkPDFDictObject>();
+    const auto* valueDict = value->As<DictObject>();
     const bool walked = !(valueDict && NameIs(store_->Resolve(valueDict->Lookup("/Type")), "/Pages"));
-    auto indirect = std::make_unique<TzkPDFIndirectObject>(documentNumber_, std::move(value), 0, number);
+    auto indirect = std::make_unique<IndirectObject>(documentNumber_, std::move(value), 0, number);
     if (walked) indirect->IncUseCount();
-    TzkPDFIndirectObject* stored = store_->Store(std::move(indirect));
+    IndirectObject* stored = store_->Store(std::move(indirect));
     if (walked) toWalk.push_back(stored);
   }
 }

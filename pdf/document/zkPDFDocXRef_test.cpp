@@ -36,19 +36,19 @@ struct Opened {
     doc->OnWarning = [this](TzkComponent*, const std::string& w) { warnings.push_back(w); };
     doc->OnStatusMessage = [this](TzkComponent*, const std::string& s) { status.push_back(s); };
   }
-  void Open(const std::string& bytes) { doc->OpenDocumentFile(TzkSharedBytes::Of(std::make_shared<const std::string>(bytes))); }
-  TzkPDFIndirectReference Ref(int32_t n, uint16_t g = 0) const { return {doc->DocumentNumber(), g, n}; }
-  TzkPDFIndirectObject* Stored(int32_t n, uint16_t g = 0) const {
-    return doc->ObjectStore().Find(doc->DocumentNumber(), n, g);
+  void Open(const std::string& bytes) { doc->OpenDocumentFile(SharedBytes::Of(std::make_shared<const std::string>(bytes))); }
+  Reference Ref(int32_t n, uint16_t g = 0) const { return {doc->DocumentNumber(), g, n}; }
+  IndirectObject* Stored(int32_t n, uint16_t g = 0) const {
+    return doc->Objects().Find(doc->DocumentNumber(), n, g);
   }
   // Collects a reference to object n and returns the stored object.
-  TzkPDFIndirectObject* Load(int32_t n, uint16_t g = 0) {
-    TzkPDFIndirectReference ref = Ref(n, g);
+  IndirectObject* Load(int32_t n, uint16_t g = 0) {
+    Reference ref = Ref(n, g);
     doc->CollectReference(&ref);
     return Stored(n, g);
   }
   std::string ValueText(int32_t n) const {
-    TzkPDFIndirectObject* o = Stored(n);
+    IndirectObject* o = Stored(n);
     return o ? o->Value()->ToText() : "<missing>";
   }
   bool Warned(const std::string& text) const {
@@ -88,18 +88,18 @@ TEST(OpenDocumentFile, ReadsATableAndCollectsTheGraph) {
   EXPECT_EQ(doc.XRefEntries().TableEntry(0), nullptr);  // "f" entry: slot 0 stays empty
   for (int n = 1; n <= 5; ++n) EXPECT_NE(doc.ObjectOffset(n), 0) << n;
   EXPECT_EQ(doc.ObjectOffset(6), 0);
-  EXPECT_EQ(doc.ObjectStore().HighestNumber(), 5);
+  EXPECT_EQ(doc.Objects().HighestNumber(), 5);
   EXPECT_EQ(o.status, std::vector<std::string>{"Reading Cross-Reference Table"});
 
-  TzkPDFIndirectObject* root = o.Load(1);
+  IndirectObject* root = o.Load(1);
   ASSERT_NE(root, nullptr);
   // Catalog -> Pages -> Page -> (Pages again, Contents, Font): every object
   // stored once, counted once per reference met.
-  EXPECT_EQ(doc.ObjectStore().ObjectCount(), 5);
+  EXPECT_EQ(doc.Objects().ObjectCount(), 5);
   const int expectedCounts[] = {0, 1, 2, 1, 1, 1};
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(o.Stored(n)->UseCount(), expectedCounts[n]) << n;
-  EXPECT_EQ(o.Stored(4)->Value()->As<TzkPDFStreamObject>()->DataBytes(), "BT /F1 12 Tf (Hi) Tj ET");
-  EXPECT_FALSE(doc.ObjectStore().LengthRepaired(o.Stored(4)));
+  EXPECT_EQ(o.Stored(4)->Value()->As<StreamObject>()->DataBytes(), "BT /F1 12 Tf (Hi) Tj ET");
+  EXPECT_FALSE(doc.Objects().LengthRepaired(o.Stored(4)));
   EXPECT_TRUE(o.warnings.empty());
 }
 
@@ -159,7 +159,7 @@ TEST(OpenDocumentFile, CrossReferenceStreamWithIndexAndPredictor) {
     Opened o;
     o.Open(file);
     EXPECT_EQ(o.status.front(), "Reading Cross-Reference Stream Table");
-    const TzkXRefEntries& x = o.doc->XRefEntries();
+    const XRefTable& x = o.doc->XRefEntries();
     ASSERT_NE(x.StreamEntry(0), nullptr);
     EXPECT_EQ(x.StreamEntry(0)->Type, 0);
     EXPECT_EQ(x.StreamEntry(0)->Field3, 255);
@@ -171,7 +171,7 @@ TEST(OpenDocumentFile, CrossReferenceStreamWithIndexAndPredictor) {
     for (int n : {3, 9, 12}) EXPECT_EQ(x.StreamEntry(n), nullptr) << n;
     EXPECT_EQ(o.Load(10) ? o.ValueText(10) : "", "(ten)");
     EXPECT_EQ(o.Load(11) ? o.ValueText(11) : "", "(eleven)");
-    EXPECT_EQ(o.doc->ObjectStore().HighestNumber(), 12);  // /Size 13
+    EXPECT_EQ(o.doc->Objects().HighestNumber(), 12);  // /Size 13
     (void)at12;
   }
 }
@@ -254,11 +254,11 @@ TEST(UnpackObjectStreams, AStreamLengthInAnyObjectStreamIsResolved) {
                                             xrefNumber);
     Opened o;
     o.Open(file);
-    TzkPDFIndirectObject* stream = o.Stored(6);
+    IndirectObject* stream = o.Stored(6);
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream->Value()->Cast<TzkPDFStreamObject>().DataBytes(), "hello world");
+    EXPECT_EQ(stream->Value()->Cast<StreamObject>().DataBytes(), "hello world");
     // Measured by its own /Length, not found by a search.
-    EXPECT_FALSE(o.doc->ObjectStore().LengthRepaired(stream));
+    EXPECT_FALSE(o.doc->Objects().LengthRepaired(stream));
     EXPECT_TRUE(o.warnings.empty()) << o.warnings.front();
   }
 }
@@ -319,7 +319,7 @@ TEST(UnpackObjectStreams, AnUpdatedObjectIsNotTakenFromTheOldStream) {
   EXPECT_EQ(o.ValueText(3), "(kept)");
   EXPECT_EQ(o.Stored(2), nullptr);  // not unpacked from the stale stream
   EXPECT_EQ(o.Load(2) ? o.ValueText(2) : "", "(new)");
-  EXPECT_EQ(o.doc->ObjectStore().HighestNumber(), 7);
+  EXPECT_EQ(o.doc->Objects().HighestNumber(), 7);
 }
 
 TEST(OpenDocumentFile, HybridFileReadsTableAndStreamEntries) {
@@ -344,7 +344,7 @@ TEST(OpenDocumentFile, HybridFileReadsTableAndStreamEntries) {
   EXPECT_EQ(o.ValueText(3), "(three)");
   ASSERT_NE(o.Stored(2), nullptr);
   EXPECT_EQ(o.Stored(2)->UseCount(), 0);
-  EXPECT_EQ(o.doc->ObjectStore().HighestNumber(), 5);
+  EXPECT_EQ(o.doc->Objects().HighestNumber(), 5);
   o.Load(1);
   EXPECT_EQ(o.Stored(2)->UseCount(), 1);
 }
@@ -383,12 +383,12 @@ TEST(ReadIndirectObjectAt, StreamLengthIsRepairedAndRemembered) {
     b.FinishTable("/Size 5 /Root 1 0 R");
     Opened o;
     o.Open(b.Data());
-    TzkPDFIndirectObject* s = o.Load(2);
+    IndirectObject* s = o.Load(2);
     ASSERT_NE(s, nullptr);
-    const auto* stream = s->Value()->As<TzkPDFStreamObject>();
+    const auto* stream = s->Value()->As<StreamObject>();
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->DataBytes(), c.expected);
-    EXPECT_EQ(o.doc->ObjectStore().LengthRepaired(s), c.repaired);
+    EXPECT_EQ(o.doc->Objects().LengthRepaired(s), c.repaired);
     EXPECT_EQ(o.doc->StreamDataMissing(*s), c.missing);
   }
 }
@@ -400,10 +400,10 @@ TEST(ReadIndirectObjectAt, Length1IsTheFallback) {
   b.FinishTable("/Size 3 /Root 1 0 R");
   Opened o;
   o.Open(b.Data());
-  TzkPDFIndirectObject* s = o.Load(2);
+  IndirectObject* s = o.Load(2);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Value()->As<TzkPDFStreamObject>()->DataBytes(), "abcde");
-  EXPECT_TRUE(o.doc->ObjectStore().LengthRepaired(s));
+  EXPECT_EQ(s->Value()->As<StreamObject>()->DataBytes(), "abcde");
+  EXPECT_TRUE(o.doc->Objects().LengthRepaired(s));
 }
 
 TEST(ReadIndirectObjectAt, AHeaderForAnotherObjectIsNotInTheFile) {
@@ -439,13 +439,13 @@ TEST(Collect, CyclesEndAtStoredObjects) {
   o.Load(1);
   ASSERT_NE(o.Stored(3), nullptr);
   ASSERT_NE(o.Stored(4), nullptr);
-  EXPECT_EQ(o.doc->ObjectStore().ObjectCount(), 4);  // each object stored once
+  EXPECT_EQ(o.doc->Objects().ObjectCount(), 4);  // each object stored once
   EXPECT_EQ(o.Stored(1)->UseCount(), 2);
   EXPECT_EQ(o.Stored(2)->UseCount(), 2);
   EXPECT_EQ(o.Stored(3)->UseCount(), 2);
-  EXPECT_EQ(o.Stored(3)->Value()->As<TzkPDFStreamObject>()->DataBytes(), "abcd");
+  EXPECT_EQ(o.Stored(3)->Value()->As<StreamObject>()->DataBytes(), "abcd");
   // The self-measuring stream cannot know its length: read up to "endstream".
-  EXPECT_TRUE(o.doc->ObjectStore().LengthRepaired(o.Stored(4)));
+  EXPECT_TRUE(o.doc->Objects().LengthRepaired(o.Stored(4)));
 }
 
 TEST(Collect, LongReferenceChainsDoNotExhaustTheStack) {
@@ -458,7 +458,7 @@ TEST(Collect, LongReferenceChainsDoNotExhaustTheStack) {
   Opened o;
   o.Open(b.Data());
   o.Load(1);
-  EXPECT_EQ(o.doc->ObjectStore().ObjectCount(), n);
+  EXPECT_EQ(o.doc->Objects().ObjectCount(), n);
   EXPECT_EQ(o.Stored(n)->UseCount(), 1);
   EXPECT_EQ(o.Stored(n - 1)->UseCount(), 2);
 }
@@ -471,31 +471,31 @@ TEST(Collect, WarnsAndReplacesNamedDestinations) {
               "/L << /S /Launch /D (chap1) >> /U << /S /GoTo /D (unknown) >> >>");
   b.FinishTable("/Size 3 /Root 1 0 R");
   Opened o;
-  TzkPDFArrayObject destination;
-  destination.Add(std::make_unique<TzkPDFIntegerObject>(0));
-  destination.Add(std::make_unique<TzkPDFNameObject>("/Fit"));
-  o.doc->NamedDestinationLookup = [&](std::string_view name) -> const TzkPDFObject* {
+  ArrayObject destination;
+  destination.Add(std::make_unique<IntegerObject>(0));
+  destination.Add(std::make_unique<NameObject>("/Fit"));
+  o.doc->NamedDestinationLookup = [&](std::string_view name) -> const Object* {
     return name == "chap1" ? &destination : nullptr;
   };
   o.Open(b.Data());
   o.Load(1);
   EXPECT_TRUE(o.Warned("Invalid Object number in PDF (0)"));
-  const auto* d = o.Stored(2)->Value()->As<TzkPDFDictObject>();
+  const auto* d = o.Stored(2)->Value()->As<DictObject>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Lookup("/Dest")->ToText(), "[ 0 /Fit ]");
-  EXPECT_EQ(d->LookupAs<TzkPDFDictObject>("/A")->Lookup("/D")->ToText(), "[ 0 /Fit ]");
-  EXPECT_EQ(d->LookupAs<TzkPDFDictObject>("/R")->Lookup("/D")->ToText(), "(chap1)");
-  EXPECT_EQ(d->LookupAs<TzkPDFDictObject>("/L")->Lookup("/D")->ToText(), "(chap1)");
-  EXPECT_EQ(d->LookupAs<TzkPDFDictObject>("/U")->Lookup("/D")->ToText(), "(unknown)");
+  EXPECT_EQ(d->LookupAs<DictObject>("/A")->Lookup("/D")->ToText(), "[ 0 /Fit ]");
+  EXPECT_EQ(d->LookupAs<DictObject>("/R")->Lookup("/D")->ToText(), "(chap1)");
+  EXPECT_EQ(d->LookupAs<DictObject>("/L")->Lookup("/D")->ToText(), "(chap1)");
+  EXPECT_EQ(d->LookupAs<DictObject>("/U")->Lookup("/D")->ToText(), "(unknown)");
 }
 
 TEST(Collect, StreamInsideAnArrayIsReportedNotWalked) {
   Opened o;
   o.Open(SimpleFile());
-  TzkPDFArrayObject array;
-  auto dict = std::make_unique<TzkPDFDictObject>();
-  dict->AddValue("/R", std::make_unique<TzkPDFIndirectReference>(o.doc->DocumentNumber(), 0, 5));
-  array.Add(std::make_unique<TzkPDFStreamObject>(std::move(dict)));
+  ArrayObject array;
+  auto dict = std::make_unique<DictObject>();
+  dict->AddValue("/R", std::make_unique<Reference>(o.doc->DocumentNumber(), 0, 5));
+  array.Add(std::make_unique<StreamObject>(std::move(dict)));
   o.doc->Collect(&array);
   EXPECT_TRUE(o.Warned("Stream Object found inside Array!"));
   EXPECT_EQ(o.Stored(5), nullptr);
@@ -516,8 +516,8 @@ TEST(LoadObjectCopy, CopiesWithoutStoringAndFollowsChains) {
     const char* expected;  // nullptr: nothing
   } const cases[] = {{3, "[ 1 2 3 ]"}, {2, "[ 1 2 3 ]"}, {4, nullptr}, {9, nullptr}};
   for (const Case& c : cases) {
-    TzkPDFIndirectReference ref = o.Ref(c.number);
-    TzkPDFObjectPtr copy = o.doc->LoadObjectCopy(&ref);
+    Reference ref = o.Ref(c.number);
+    ObjectPtr copy = o.doc->LoadObjectCopy(&ref);
     if (c.expected) {
       ASSERT_TRUE(copy) << c.number;
       EXPECT_EQ(copy->ToText(), c.expected);
@@ -525,11 +525,11 @@ TEST(LoadObjectCopy, CopiesWithoutStoringAndFollowsChains) {
       EXPECT_FALSE(copy) << c.number;
     }
   }
-  EXPECT_EQ(o.doc->ObjectStore().ObjectCount(), 0);
+  EXPECT_EQ(o.doc->Objects().ObjectCount(), 0);
   // A stored object is copied, not re-read, and counted.
-  TzkPDFIndirectObject* three = o.Load(3);
-  TzkPDFIndirectReference ref = o.Ref(3);
-  TzkPDFObjectPtr copy = o.doc->LoadObjectCopy(&ref);
+  IndirectObject* three = o.Load(3);
+  Reference ref = o.Ref(3);
+  ObjectPtr copy = o.doc->LoadObjectCopy(&ref);
   EXPECT_NE(copy.get(), three->Value());
   EXPECT_EQ(three->UseCount(), 2);
 }
@@ -543,18 +543,18 @@ TEST(ResolveDeep, BuildsAFreshTreeAndLeavesTheSourceAlone) {
   b.FinishTable("/Size 5 /Root 1 0 R");
   Opened o;
   o.Open(b.Data());
-  TzkPDFIndirectObject* stored = o.Load(2);
+  IndirectObject* stored = o.Load(2);
   ASSERT_NE(stored, nullptr);
   const std::string before = stored->Value()->ToText();
-  TzkPDFObjectPtr deep = o.doc->ResolveDeep(stored);
+  ObjectPtr deep = o.doc->ResolveDeep(stored);
   ASSERT_TRUE(deep);
   EXPECT_EQ(stored->Value()->ToText(), before);
-  auto* dict = deep->As<TzkPDFDictObject>();
+  auto* dict = deep->As<DictObject>();
   ASSERT_NE(dict, nullptr);
   EXPECT_EQ(dict->Lookup("/Missing")->ToText(), "null");
-  auto* sub = dict->LookupAs<TzkPDFArrayObject>("/Sub");
+  auto* sub = dict->LookupAs<ArrayObject>("/Sub");
   ASSERT_NE(sub, nullptr);
-  auto* back = sub->ItemAt(0)->As<TzkPDFDictObject>();
+  auto* back = sub->ItemAt(0)->As<DictObject>();
   ASSERT_NE(back, nullptr);
   // 4 refers back to 3, which is being resolved: the reference stays.
   EXPECT_TRUE(back->Lookup("/Back")->IsIndirectReference());
@@ -570,7 +570,7 @@ TEST(OpenDocumentFile, EncryptionDictionaryIsResolved) {
   o.Open(b.Data());
   EXPECT_TRUE(o.doc->IsEncrypted());
   ASSERT_TRUE(o.doc->Trailer().Encryption);
-  auto* dict = o.doc->Trailer().Encryption->As<TzkPDFDictObject>();
+  auto* dict = o.doc->Trailer().Encryption->As<DictObject>();
   ASSERT_NE(dict, nullptr);
   EXPECT_EQ(dict->Lookup("/O")->ToText(), "<0102>");
   EXPECT_FALSE(o.doc->Trailer().Identifier);  // /ID points nowhere
@@ -580,10 +580,10 @@ TEST(ReleaseReferences, NeverBelowZero) {
   Opened o;
   o.Open(SimpleFile());
   o.Load(1);
-  TzkPDFArrayObject refs;
-  refs.Add(std::make_unique<TzkPDFIndirectReference>(o.doc->DocumentNumber(), 0, 5));
-  refs.Add(std::make_unique<TzkPDFIndirectReference>(o.doc->DocumentNumber(), 0, 5));
-  refs.Add(std::make_unique<TzkPDFIndirectReference>(o.doc->DocumentNumber(), 0, 77));
+  ArrayObject refs;
+  refs.Add(std::make_unique<Reference>(o.doc->DocumentNumber(), 0, 5));
+  refs.Add(std::make_unique<Reference>(o.doc->DocumentNumber(), 0, 5));
+  refs.Add(std::make_unique<Reference>(o.doc->DocumentNumber(), 0, 77));
   o.doc->ReleaseReferences(&refs);
   EXPECT_EQ(o.Stored(5)->UseCount(), 0);
   o.doc->ReleaseReferences(o.Stored(4));
@@ -817,19 +817,19 @@ TEST(OpenDocumentFile, FilesWrittenByQpdfOpenStructurally) {
     o.Load(o.doc->Trailer().RootNumber);
     for (int n : inUse) {
       // Object streams and cross-reference streams are read, not kept.
-      TzkPDFIndirectObject* obj = o.Load(n);
+      IndirectObject* obj = o.Load(n);
       // The information dictionary of an object stream goes to its holder.
       if (!obj && o.doc->InformationHandler && o.doc->Trailer().Information &&
           o.doc->Trailer().Information->ObjectNumber() == n) {
         continue;
       }
       if (!obj) {
-        TzkPDFIndirectReference ref = o.Ref(n);
-        TzkPDFObjectPtr copy = o.doc->LoadObjectCopy(&ref);
+        Reference ref = o.Ref(n);
+        ObjectPtr copy = o.doc->LoadObjectCopy(&ref);
         ASSERT_TRUE(copy) << "object " << n;
-        const auto* s = copy->As<TzkPDFStreamObject>();
+        const auto* s = copy->As<StreamObject>();
         ASSERT_NE(s, nullptr) << "object " << n;
-        const auto* type = ObjectAs<TzkPDFNameObject>(s->Dict().Lookup("/Type"));
+        const auto* type = ObjectAs<NameObject>(s->Dict().Lookup("/Type"));
         ASSERT_NE(type, nullptr) << "object " << n;
         EXPECT_TRUE(type->Text() == "/ObjStm" || type->Text() == "/XRef") << "object " << n;
         continue;
@@ -838,8 +838,8 @@ TEST(OpenDocumentFile, FilesWrittenByQpdfOpenStructurally) {
     }
     // The pages' content streams came through intact.
     int pagesWithText = 0;
-    for (int32_t i = 0; i < o.doc->ObjectStore().ObjectCount(); ++i) {
-      const auto* s = o.doc->ObjectStore().ObjectAt(i)->Value()->As<TzkPDFStreamObject>();
+    for (int32_t i = 0; i < o.doc->Objects().ObjectCount(); ++i) {
+      const auto* s = o.doc->Objects().ObjectAt(i)->Value()->As<StreamObject>();
       if (s && (s->DataBytes().find("(One)") != std::string::npos || s->DataBytes().find("(Two)") != std::string::npos ||
                 s->Dict().Lookup("/Filter"))) {
         ++pagesWithText;

@@ -1,13 +1,13 @@
 #include "pdf/document/zkPDFInfo.h"
 
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
 
 namespace sarvane::pdf::doc {
 
-using sarvane::pdf::TzkPDFNameObject;
-using sarvane::pdf::TzkPDFObject;
-using sarvane::pdf::TzkPDFStringObject;
+using sarvane::pdf::NameObject;
+using sarvane::pdf::Object;
+using sarvane::pdf::StringObject;
 
 namespace {
 
@@ -25,7 +25,7 @@ char16_t PdfDocChar(unsigned char c) {
 }
 
 // The bytes a string object stands for.
-std::string StringBytes(const TzkPDFStringObject& s) {
+std::string StringBytes(const StringObject& s) {
   return s.Bytes();
 }
 
@@ -48,10 +48,10 @@ std::u16string DecodePDFText(std::string_view bytes) {
   return out;
 }
 
-TzkPDFInfo::TzkPDFInfo() : dict_(std::make_unique<TzkPDFDictObject>()) {}
+TzkPDFInfo::TzkPDFInfo() : dict_(std::make_unique<DictObject>()) {}
 
-void TzkPDFInfo::SetDictionary(std::unique_ptr<TzkPDFDictObject> dict) {
-  dict_ = dict ? std::move(dict) : std::make_unique<TzkPDFDictObject>();
+void TzkPDFInfo::SetDictionary(std::unique_ptr<DictObject> dict) {
+  dict_ = dict ? std::move(dict) : std::make_unique<DictObject>();
 }
 
 std::string_view TzkPDFInfo::Key(Property p) {
@@ -62,7 +62,7 @@ std::string_view TzkPDFInfo::Key(Property p) {
 
 std::u16string TzkPDFInfo::Text(Property p) const {
   if (!textCache_[p].empty()) return textCache_[p];
-  const auto* s = dict_->LookupAs<TzkPDFStringObject>(Key(p));
+  const auto* s = dict_->LookupAs<StringObject>(Key(p));
   if (!s) return {};
   return DecodePDFText(StringBytes(*s));
 }
@@ -74,7 +74,7 @@ void TzkPDFInfo::SetText(Property p, const std::u16string& value) {
 
 std::string TzkPDFInfo::Date(Property p) const {
   if (!dateCache_[p].empty()) return dateCache_[p];
-  const auto* s = dict_->LookupAs<TzkPDFStringObject>(Key(p));
+  const auto* s = dict_->LookupAs<StringObject>(Key(p));
   if (!s) return {};
   return StringBytes(*s);
 }
@@ -95,7 +95,7 @@ void TzkPDFInfo::Put(Property p, const std::u16string& value) {
   std::string finished = "(";
   finished += sarvane::pdf::EscapeLiteral(bytes);
   finished += ')';
-  dict_->SetValue(Key(p), std::make_unique<TzkPDFNameObject>(std::move(finished)));
+  dict_->SetValue(Key(p), std::make_unique<NameObject>(std::move(finished)));
 }
 
 }  // namespace sarvane::pdf::doc

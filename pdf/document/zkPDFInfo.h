@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/objects/zkPDFObject.h"
+#include "pdf/objects/Object.h"
 
 namespace sarvane::pdf::doc {
 
-using sarvane::pdf::TzkPDFDictObject;
+using sarvane::pdf::DictObject;
 
 // Text of an information entry as UTF-16: bytes starting FE FF are UTF-16BE,
 // bytes starting EF BB BF UTF-8, anything else PDFDocEncoding.
@@ -46,12 +46,12 @@ class TzkPDFInfo {
   // The entries to write. A value set through a property is held as a name
   // object whose text is the finished literal string (encrypted already when
   // encryption was on), so that the writer emits it unchanged.
-  TzkPDFDictObject& Dictionary() { return *dict_; }
-  const TzkPDFDictObject& Dictionary() const { return *dict_; }
+  DictObject& Dictionary() { return *dict_; }
+  const DictObject& Dictionary() const { return *dict_; }
   bool IsEmpty() const { return dict_->Count() == 0; }
   // Adopts dict as the whole dictionary (nullptr gives an empty one); the
   // property caches are kept.
-  void SetDictionary(std::unique_ptr<TzkPDFDictObject> dict);
+  void SetDictionary(std::unique_ptr<DictObject> dict);
 
   // Set by the owning document.
   TzkTextEncryptor TextEncryptor;
@@ -65,7 +65,7 @@ class TzkPDFInfo {
   void SetDate(Property p, const std::string& value);
   void Put(Property p, const std::u16string& value);
 
-  std::unique_ptr<TzkPDFDictObject> dict_;
+  std::unique_ptr<DictObject> dict_;
   std::u16string textCache_[kCount];
   std::string dateCache_[kCount];
 };

@@ -2,34 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {
 namespace {
 
-using sarvane::pdf::TzkPDFStringObject;
+using sarvane::pdf::StringObject;
 
 TEST(TzkPDFInfo, ReadsEntriesByTheirEncoding) {
   struct Case {
     const char* name;
-    sarvane::pdf::TzkPDFObjectPtr value;
+    sarvane::pdf::ObjectPtr value;
     std::u16string expected;
   };
   Case cases[] = {
-      {"hex UTF-16BE", std::make_unique<TzkPDFStringObject>("<FEFF00480069>", true), u"Hi"},
-      {"literal UTF-16BE", TzkPDFStringObject::Literal(std::string("\xFE\xFF\x30\x42", 4)), u"\u3042"},
-      {"plain ASCII", TzkPDFStringObject::Literal("Report"), u"Report"},
+      {"hex UTF-16BE", std::make_unique<StringObject>("<FEFF00480069>", true), u"Hi"},
+      {"literal UTF-16BE", StringObject::Literal(std::string("\xFE\xFF\x30\x42", 4)), u"\u3042"},
+      {"plain ASCII", StringObject::Literal("Report"), u"Report"},
       {"PDFDocEncoding bullet, euro, breve",
-       TzkPDFStringObject::Literal(std::string("\x80\xA0\x18\xE9", 4)), u"\u2022\u20AC\u02D8\u00E9"},
-      {"PDFDocEncoding in hex form", std::make_unique<TzkPDFStringObject>("<8D41 8E>", true), u"\u201CA\u201D"},
-      {"UTF-8 marker", TzkPDFStringObject::Literal("\xEF\xBB\xBF\xE3\x81\x82"), u"\u3042"},
-      {"UTF-16BE with a full stop unit", TzkPDFStringObject::Literal(std::string("\xFE\xFF\x00.\x00.", 6)),
+       StringObject::Literal(std::string("\x80\xA0\x18\xE9", 4)), u"\u2022\u20AC\u02D8\u00E9"},
+      {"PDFDocEncoding in hex form", std::make_unique<StringObject>("<8D41 8E>", true), u"\u201CA\u201D"},
+      {"UTF-8 marker", StringObject::Literal("\xEF\xBB\xBF\xE3\x81\x82"), u"\u3042"},
+      {"UTF-16BE with a full stop unit", StringObject::Literal(std::string("\xFE\xFF\x00.\x00.", 6)),
        u".."},
-      {"not a string", std::make_unique<sarvane::pdf::TzkPDFIntegerObject>(5), u""},
+      {"not a string", std::make_unique<sarvane::pdf::IntegerObject>(5), u""},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto dict = std::make_unique<TzkPDFDictObject>();
+    auto dict = std::make_unique<DictObject>();
     dict->AddValue("/Title", std::move(c.value));
     TzkPDFInfo info;
     info.SetDictionary(std::move(dict));
@@ -40,13 +40,13 @@ TEST(TzkPDFInfo, ReadsEntriesByTheirEncoding) {
 
 TEST(TzkPDFInfo, SetterStoresFinishedUtf16LiteralAndCaches) {
   TzkPDFInfo info;
-  auto dict = std::make_unique<TzkPDFDictObject>();
-  dict->AddValue("/Producer", TzkPDFStringObject::Literal("old"));
-  dict->AddValue("/Title", TzkPDFStringObject::Literal("old title"));
+  auto dict = std::make_unique<DictObject>();
+  dict->AddValue("/Producer", StringObject::Literal("old"));
+  dict->AddValue("/Title", StringObject::Literal("old title"));
   info.SetDictionary(std::move(dict));
 
   info.SetTitle(u"A(b)");
-  const auto* entry = info.Dictionary().LookupAs<TzkPDFNameObject>("/Title");
+  const auto* entry = info.Dictionary().LookupAs<NameObject>("/Title");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->Text(), std::string("(\xFE\xFF\0A\0\\(\0b\0\\))", 14));
   // Replaced in place, not appended.
@@ -65,16 +65,16 @@ TEST(TzkPDFInfo, SetterEncryptsThroughTheDocumentHook) {
   };
   info.SetAuthor(u"Z");
   EXPECT_EQ(seen, std::string("\xFE\xFF\0Z", 4));
-  const auto* entry = info.Dictionary().LookupAs<TzkPDFNameObject>("/Author");
+  const auto* entry = info.Dictionary().LookupAs<NameObject>("/Author");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->Text(), std::string("(\xFF\xFE\x01[)", 6));
   EXPECT_EQ(info.Author(), u"Z");
 }
 
 TEST(TzkPDFInfo, DatesReadAsBytesAndAreStoredAsUtf16) {
-  auto dict = std::make_unique<TzkPDFDictObject>();
-  dict->AddValue("/CreationDate", std::make_unique<TzkPDFStringObject>("<443A32303234>", true));
-  dict->AddValue("/ModDate", TzkPDFStringObject::Literal("D:2023"));
+  auto dict = std::make_unique<DictObject>();
+  dict->AddValue("/CreationDate", std::make_unique<StringObject>("<443A32303234>", true));
+  dict->AddValue("/ModDate", StringObject::Literal("D:2023"));
   TzkPDFInfo info;
   info.SetDictionary(std::move(dict));
   EXPECT_EQ(info.CreationDate(), "D:2024");
@@ -82,7 +82,7 @@ TEST(TzkPDFInfo, DatesReadAsBytesAndAreStoredAsUtf16) {
 
   info.SetModDate("D:2025");
   EXPECT_EQ(info.ModDate(), "D:2025");
-  const auto* entry = info.Dictionary().LookupAs<TzkPDFNameObject>("/ModDate");
+  const auto* entry = info.Dictionary().LookupAs<NameObject>("/ModDate");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->Text(), std::string("(\xFE\xFF\0D\0:\0002\0000\0002\0005)", 16));
 }

@@ -1,13 +1,13 @@
 #include "pdf/document/zkPDFObjectHeader.h"
 
-#include "pdf/objects/zkPDFParser.h"
+#include "pdf/objects/Parser.h"
 
 namespace sarvane::pdf::doc {
 
 std::optional<TzkObjectHeader> ObjectHeaderAt(std::string_view data, size_t p) {
   constexpr size_t kMaxDigits = 10;
   auto skipSpace = [&] {
-    while (p < data.size() && TzkPDFStreamReader::IsWhitespace(data[p])) ++p;
+    while (p < data.size() && Parser::IsWhitespace(data[p])) ++p;
   };
   auto number = [&](int64_t& value) {
     const size_t from = p;

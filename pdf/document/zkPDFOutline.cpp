@@ -18,9 +18,9 @@ using namespace sarvane::pdf;
 
 // ------------------------------------------------------------------ items
 
-TzkPDFOutline::TzkPDFOutline(TzkCustomPDFDocument* document, int32_t documentNumber, TzkPDFObjectPtr dict,
+TzkPDFOutline::TzkPDFOutline(TzkCustomPDFDocument* document, int32_t documentNumber, ObjectPtr dict,
                              uint16_t generation, int32_t objectNumber)
-    : TzkPDFIndirectObject(documentNumber, std::move(dict), generation, objectNumber), document_(document) {}
+    : IndirectObject(documentNumber, std::move(dict), generation, objectNumber), document_(document) {}
 
 // The subtree and the rest of the sibling list go with the item; they are
 // taken apart here one item at a time, so that no destructor recurses.
@@ -38,10 +38,10 @@ TzkPDFOutline::~TzkPDFOutline() {
 
 void TzkPDFOutline::operator delete(TzkPDFOutline* item, std::destroying_delete_t) noexcept {
   item->~TzkPDFOutline();
-  TzkPDFObject::operator delete(static_cast<void*>(item), sizeof(TzkPDFOutline));
+  Object::operator delete(static_cast<void*>(item), sizeof(TzkPDFOutline));
 }
 
-TzkPDFDictObject* TzkPDFOutline::Dict() const { return ObjectAs<TzkPDFDictObject>(Value()); }
+DictObject* TzkPDFOutline::Dict() const { return ObjectAs<DictObject>(Value()); }
 
 TzkPDFOutline* TzkPDFOutline::SetFirstChild(std::unique_ptr<TzkPDFOutline> item) {
   item->parent_ = this;
@@ -65,8 +65,8 @@ TzkPDFOutline* TzkPDFOutline::AddChild(std::unique_ptr<TzkPDFOutline> item) {
 }
 
 std::string TzkPDFOutline::TitleBytes() const {
-  const TzkPDFDictObject* dict = Dict();
-  const auto* title = dict ? dict->LookupAs<TzkPDFStringObject>("/Title") : nullptr;
+  const DictObject* dict = Dict();
+  const auto* title = dict ? dict->LookupAs<StringObject>("/Title") : nullptr;
   return title ? title->Bytes() : std::string();
 }
 
@@ -106,21 +106,21 @@ constexpr std::string_view kLinkKeys[] = {"/Parent", "/Prev", "/Count", "/Last",
 
 }  // namespace
 
-std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const TzkPDFIndirectReference& reference,
-                                                                     std::unique_ptr<TzkPDFIndirectReference>& first,
-                                                                     std::unique_ptr<TzkPDFIndirectReference>& next) {
+std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const Reference& reference,
+                                                                     std::unique_ptr<Reference>& first,
+                                                                     std::unique_ptr<Reference>& next) {
   TzkFetched fetched = FetchObject(reference, true);
   if (!fetched.Object) return nullptr;
-  auto* source = fetched.Object->Value()->As<TzkPDFDictObject>();
+  auto* source = fetched.Object->Value()->As<DictObject>();
   if (!source) return nullptr;
   auto item = std::make_unique<TzkPDFOutline>(this, fetched.Object->DocumentNumber(), nullptr,
                                               fetched.Object->Generation(), fetched.Object->ObjectNumber());
   if (const std::optional<int64_t> count = IntegerOf(store_->Resolve(source->Lookup("/Count"))); count && *count < 0)
     item->SetClosed(true);
-  auto link = [&](std::string_view key) -> std::unique_ptr<TzkPDFIndirectReference> {
-    const auto* ref = ObjectAs<TzkPDFIndirectReference>(source->Lookup(key));
+  auto link = [&](std::string_view key) -> std::unique_ptr<Reference> {
+    const auto* ref = ObjectAs<Reference>(source->Lookup(key));
     if (!ref) return nullptr;
-    return std::make_unique<TzkPDFIndirectReference>(ref->DocumentNumber(), ref->Generation(), ref->ObjectNumber());
+    return std::make_unique<Reference>(ref->DocumentNumber(), ref->Generation(), ref->ObjectNumber());
   };
   first = link("/First");
   next = link("/Next");
@@ -128,7 +128,7 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const TzkPD
   // The item keeps the entries that are not links, in exactly the room they
   // need (a long outline has as many items as the document has pages);
   // values are taken over from an object read only for this.
-  auto copy = std::make_unique<TzkPDFDictObject>();
+  auto copy = std::make_unique<DictObject>();
   auto& dict = *copy;
   auto isLink = [](std::string_view key) {
     return std::find(std::begin(kLinkKeys), std::end(kLinkKeys), key) != std::end(kLinkKeys);
@@ -148,20 +148,20 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const TzkPD
   }
 
   if (const int32_t d = dict.IndexOfKey("/Dest"); d >= 0 && !dict.ValueAt(d)->IsArray()) {
-    TzkPDFObjectPtr value = dict.ValueAt(d)->Clone();
-    if (const auto* ref = value->As<TzkPDFIndirectReference>()) {
+    ObjectPtr value = dict.ValueAt(d)->Clone();
+    if (const auto* ref = value->As<Reference>()) {
       // One step only: the page reference inside the array must stay one.
       TzkFetched target = FetchObject(*ref, true);
-      value = target.Object ? target.Object->Value()->Clone() : std::make_unique<TzkPDFNullObject>();
+      value = target.Object ? target.Object->Value()->Clone() : std::make_unique<NullObject>();
     }
     // A destination held in a dictionary (/D) is read the same way.
-    if (const auto* wrapped = value->As<TzkPDFDictObject>()) {
-      if (const TzkPDFObject* inner = wrapped->Lookup("/D")) value = inner->Clone();
+    if (const auto* wrapped = value->As<DictObject>()) {
+      if (const Object* inner = wrapped->Lookup("/D")) value = inner->Clone();
     }
-    const TzkPDFObject* found = nullptr;
-    if (const auto* s = value->As<TzkPDFStringObject>()) {
+    const Object* found = nullptr;
+    if (const auto* s = value->As<StringObject>()) {
       found = FindNamedDestination(s->Bytes());
-    } else if (const auto* n = value->As<TzkPDFNameObject>()) {
+    } else if (const auto* n = value->As<NameObject>()) {
       found = FindNamedDestination(n->BareName());
     } else if (!value->IsArray() && !value->IsNull()) {
       throw EUnexpectedError(std::string(res::kUnexpectedError));
@@ -170,8 +170,8 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const TzkPD
   }
 
   if (const int32_t a = dict.IndexOfKey("/A"); a >= 0) {
-    TzkPDFObjectPtr action;
-    if (const auto* ref = dict.ValueAt(a)->As<TzkPDFIndirectReference>()) {
+    ObjectPtr action;
+    if (const auto* ref = dict.ValueAt(a)->As<Reference>()) {
       TzkFetched target = FetchObject(*ref, true);
       if (target.Object) action = target.Object->Value()->Clone();
     } else {
@@ -181,7 +181,7 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const TzkPD
       // A damaged file that lost the action keeps the bookmark.
       Warning(Format(res::kOutlineActionMissing, reference.ObjectNumber()));
       dict.DeleteAt(a);
-    } else if (auto* actionDict = action->As<TzkPDFDictObject>()) {
+    } else if (auto* actionDict = action->As<DictObject>()) {
       PrepareReadAction(*actionDict);
       dict.PutValueAt(a, std::move(action));
     } else {
@@ -193,26 +193,26 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const TzkPD
   return item;
 }
 
-void TzkCustomPDFDocument::PrepareReadAction(TzkPDFDictObject& action) { Collect(&action); }
+void TzkCustomPDFDocument::PrepareReadAction(DictObject& action) { Collect(&action); }
 
-std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineItem(const TzkPDFIndirectReference& root) {
+std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineItem(const Reference& root) {
   // Every item is read once: a /First or /Next that leads back to an item
   // already read ends its list there.
   std::unordered_set<int64_t> seen;
-  auto firstVisit = [&](const TzkPDFIndirectReference& ref) {
+  auto firstVisit = [&](const Reference& ref) {
     const int64_t key = (int64_t{ref.ObjectNumber()} << 16) ^ ref.Generation();
     if (seen.insert(key).second) return true;
     Warning(Format(res::kOutlineCycle, ref.ObjectNumber()));
     return false;
   };
-  std::unique_ptr<TzkPDFIndirectReference> first, next;
+  std::unique_ptr<Reference> first, next;
   if (!firstVisit(root)) return nullptr;
   std::unique_ptr<TzkPDFOutline> rootItem = ReadOutlineNode(root, first, next);
   if (!rootItem) return nullptr;
 
   // Lists still to read: the reference of their first item and the parent.
   struct PendingList {
-    std::unique_ptr<TzkPDFIndirectReference> First;
+    std::unique_ptr<Reference> First;
     TzkPDFOutline* Parent;
   };
   std::vector<PendingList> pending;
@@ -221,7 +221,7 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineItem(const TzkPD
     PendingList list = std::move(pending.back());
     pending.pop_back();
     TzkPDFOutline* previous = nullptr;
-    std::unique_ptr<TzkPDFIndirectReference> current = std::move(list.First);
+    std::unique_ptr<Reference> current = std::move(list.First);
     while (current && firstVisit(*current)) {
       std::unique_ptr<TzkPDFOutline> item = ReadOutlineNode(*current, first, next);
       if (!item) break;
@@ -233,10 +233,10 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineItem(const TzkPD
   return rootItem;
 }
 
-void TzkCustomPDFDocument::ReadOutlines(TzkPDFObject* outlines) {
+void TzkCustomPDFDocument::ReadOutlines(Object* outlines) {
   outlineRoot_.reset();
   catalog_->Outlines.reset();
-  const auto* reference = ObjectAs<TzkPDFIndirectReference>(outlines);
+  const auto* reference = ObjectAs<Reference>(outlines);
   if (!reference) return;
   outlineRoot_ = ReadOutlineItem(*reference);
   if (outlineRoot_) catalog_->Outlines = reference->Clone();
@@ -246,8 +246,8 @@ void TzkCustomPDFDocument::ReadOutlines(TzkPDFObject* outlines) {
 
 namespace {
 
-TzkPDFObjectPtr ReferenceTo(const TzkPDFOutline& item) {
-  return std::make_unique<TzkPDFIndirectReference>(item.DocumentNumber(), item.Generation(), item.ObjectNumber());
+ObjectPtr ReferenceTo(const TzkPDFOutline& item) {
+  return std::make_unique<Reference>(item.DocumentNumber(), item.Generation(), item.ObjectNumber());
 }
 
 }  // namespace
@@ -255,14 +255,14 @@ TzkPDFObjectPtr ReferenceTo(const TzkPDFOutline& item) {
 // Whether the item's destination is a page that has been taken out of the
 // document; warns about a destination that does not start with a page.
 bool TzkCustomPDFDocument::OutlineTargetRemoved(const TzkPDFOutline& item) {
-  const TzkPDFDictObject* dict = item.Dict();
-  const auto* dest = dict ? dict->LookupAs<TzkPDFArrayObject>("/Dest") : nullptr;
+  const DictObject* dict = item.Dict();
+  const auto* dest = dict ? dict->LookupAs<ArrayObject>("/Dest") : nullptr;
   if (!dest || dest->Count() == 0) return false;
-  const TzkPDFObject* target = dest->ItemAt(0);
-  if (const auto* ref = target->As<TzkPDFIndirectReference>()) {
-    const TzkPDFIndirectObject* page = store_->Find(ref);
+  const Object* target = dest->ItemAt(0);
+  if (const auto* ref = target->As<Reference>()) {
+    const IndirectObject* page = store_->Find(ref);
     if (!page || page->UseCount() > 0) return false;
-    const auto* pageDict = ObjectAs<TzkPDFDictObject>(page->Value());
+    const auto* pageDict = ObjectAs<DictObject>(page->Value());
     return pageDict && NameIs(pageDict->Lookup("/Type"), "/Page");
   }
   if (!target->IsNull()) Warning(res::kOutlinePageExpected);
@@ -272,14 +272,14 @@ bool TzkCustomPDFDocument::OutlineTargetRemoved(const TzkPDFOutline& item) {
 // Puts a built outline dictionary where references to its identity find it:
 // the save-time store, or the object of the document's store that holds the
 // same identity (something else refers to it and is written with it).
-void TzkCustomPDFDocument::PlaceOutlineObject(const TzkPDFOutline& item, TzkPDFObjectPtr dict) {
-  TzkPDFIndirectReference reference(item.DocumentNumber(), item.Generation(), item.ObjectNumber());
-  if (TzkPDFIndirectObject* stored = store_->Find(&reference)) {
+void TzkCustomPDFDocument::PlaceOutlineObject(const TzkPDFOutline& item, ObjectPtr dict) {
+  Reference reference(item.DocumentNumber(), item.Generation(), item.ObjectNumber());
+  if (IndirectObject* stored = store_->Find(&reference)) {
     stored->SetValue(std::move(dict));
     if (stored->UseCount() <= 0) stored->SetUseCount(1);
     return;
   }
-  saveStore_->Store(std::make_unique<TzkPDFIndirectObject>(item.DocumentNumber(), std::move(dict),
+  saveStore_->Store(std::make_unique<IndirectObject>(item.DocumentNumber(), std::move(dict),
                                                            item.Generation(), item.ObjectNumber(), true));
 }
 
@@ -290,7 +290,7 @@ constexpr std::string_view kItemValueKeys[] = {"/Dest", "/Title", "/C", "/F", "/
 
 void TzkCustomPDFDocument::ReturnOutlineValues() {
   for (auto& [item, written] : lentOutlineValues_) {
-    TzkPDFDictObject* own = item->Dict();
+    DictObject* own = item->Dict();
     for (std::string_view key : kItemValueKeys) {
       const int32_t from = written->IndexOfKey(key);
       const int32_t to = own ? own->IndexOfKey(key) : -1;
@@ -317,10 +317,10 @@ void TzkCustomPDFDocument::BuildOutlineObjects() {
   // children (/First, /Last, /Count) follow when the level below is written.
   struct PendingLevel {
     TzkPDFOutline* Parent;
-    TzkPDFDictObject* ParentDict;
+    DictObject* ParentDict;
   };
-  std::vector<std::pair<TzkPDFOutline*, TzkPDFObjectPtr>> built;
-  auto rootDict = std::make_unique<TzkPDFDictObject>();
+  std::vector<std::pair<TzkPDFOutline*, ObjectPtr>> built;
+  auto rootDict = std::make_unique<DictObject>();
   std::vector<PendingLevel> pending{{outlineRoot_.get(), rootDict.get()}};
   std::vector<TzkPDFOutline*> kept;
   while (!pending.empty()) {
@@ -338,8 +338,8 @@ void TzkCustomPDFDocument::BuildOutlineObjects() {
     }
     for (size_t i = 0; i < kept.size(); ++i) {
       TzkPDFOutline& item = *kept[i];
-      auto dict = std::make_unique<TzkPDFDictObject>();
-      TzkPDFDictObject* own = item.Dict();
+      auto dict = std::make_unique<DictObject>();
+      DictObject* own = item.Dict();
       // Exactly the room needed: a long outline has as many dictionaries as
       // the document has pages.
       dict->Reserve((own ? own->Count() : 0) + 3 + (item.FirstChild() ? 3 : 0));

@@ -11,16 +11,16 @@
 #include <memory>
 #include <string>
 
-#include "pdf/objects/zkPDFObject.h"
+#include "pdf/objects/Object.h"
 
 namespace sarvane::pdf::doc {
 
 class TzkCustomPDFDocument;
 
-class TzkPDFOutline : public sarvane::pdf::TzkPDFIndirectObject {
+class TzkPDFOutline : public sarvane::pdf::IndirectObject {
  public:
   // A missing dictionary is held as null.
-  TzkPDFOutline(TzkCustomPDFDocument* document, int32_t documentNumber, sarvane::pdf::TzkPDFObjectPtr dict,
+  TzkPDFOutline(TzkCustomPDFDocument* document, int32_t documentNumber, sarvane::pdf::ObjectPtr dict,
                 uint16_t generation, int32_t objectNumber);
   ~TzkPDFOutline();
   // An item is deleted as an item (its owners hold it so), never through a
@@ -34,7 +34,7 @@ class TzkPDFOutline : public sarvane::pdf::TzkPDFIndirectObject {
   bool Closed() const { return closed_; }
   void SetClosed(bool value) { closed_ = value; }
   // The item's dictionary, nullptr when it has none.
-  sarvane::pdf::TzkPDFDictObject* Dict() const;
+  sarvane::pdf::DictObject* Dict() const;
 
   TzkPDFOutline* Parent() const { return parent_; }
   TzkPDFOutline* FirstChild() const { return firstChild_.get(); }

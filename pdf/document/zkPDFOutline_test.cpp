@@ -22,7 +22,7 @@ using sarvane::interop::TTempFolder;
 using testutil::PdfBuilder;
 
 // An object's text on one line.
-std::string Flat(const TzkPDFObject* object) {
+std::string Flat(const Object* object) {
   std::string text = object->ToText();
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, " ");
   return text;
@@ -244,8 +244,8 @@ TEST_F(Outlines, ItemsOfARemovedPageAreDropped) {
 TEST_F(Outlines, ItemsMadeInMemoryAreNumberedAndWritten) {
   Load(ThreePages({{10, "<< /First 11 0 R >>"}, {11, "<< /Title (Read) /Dest [3 0 R /Fit] >>"}},
                   "/Outlines 10 0 R"));
-  auto dict = std::make_unique<TzkPDFDictObject>();
-  dict->AddValue("/Title", TzkPDFStringObject::Literal("Made"));
+  auto dict = std::make_unique<DictObject>();
+  dict->AddValue("/Title", StringObject::Literal("Made"));
   auto made = std::make_unique<TzkPDFOutline>(&doc_, 0, std::move(dict), 0, 0);
   TzkPDFOutline* item = doc_.OutlineRoot()->FirstChild()->AddChild(std::move(made));
   doc_.SaveDocument(Path("out.pdf"), 2);
@@ -350,7 +350,7 @@ TEST_F(Outlines, MakeDestinationConvertsFromTheTopOfThePage) {
   std::ofstream(Path("other.pdf"), std::ios::binary) << other.Data();
 
   const double mm = TzkCustomPDFDocument::ToPoints(muMM, 1);
-  const auto R = [](double v) { return TzkPDFRealObject(v).ToText(); };
+  const auto R = [](double v) { return RealObject(v).ToText(); };
   const std::string p = "3 0 R";
   const DestinationCase cases[] = {
       {.what = "xyz", .kind = dkXYZ, .left = 10, .top = 20, .zoom = 1.5,

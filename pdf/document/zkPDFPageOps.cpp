@@ -108,8 +108,8 @@ void TzkCustomPDFDocument::SetPageTransition(const std::string& range, uint8_t e
   const std::vector<int32_t> pages = ParsePageRange(range, PageCount());
   const TzkTransitionStyle& style = kTransitionStyles[effect < std::size(kTransitionStyles) ? effect : 0];
   for (int32_t page : pages) {
-    auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
-    auto trans = std::make_unique<TzkPDFDictObject>();
+    auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+    auto trans = std::make_unique<DictObject>();
     trans->AddName("/Type", "/Trans");
     trans->AddReal("/D", duration);
     trans->AddName("/S", std::string(style.Style));
@@ -118,14 +118,14 @@ void TzkCustomPDFDocument::SetPageTransition(const std::string& range, uint8_t e
     if (style.Direction >= 0) trans->AddInteger("/Di", style.Direction);
     // A replaced value may have been the only use of an object.
     for (std::string_view key : {"/Dur", "/Trans"}) ReleaseReferences(dict.Lookup(key));
-    dict.SetValue("/Dur", std::make_unique<TzkPDFRealObject>(duration));
+    dict.SetValue("/Dur", std::make_unique<RealObject>(duration));
     dict.SetValue("/Trans", std::move(trans));
   }
 }
 
 int32_t TzkCustomPDFDocument::GetPageRotation(int page) {
   if (page < 1 || page > PageCount()) throw EInvalidPageError(Format(res::kInvalidPageNumber, page));
-  const auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
+  const auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
   const std::optional<int64_t> rotate = IntegerOf(store_->Resolve(dict.Lookup("/Rotate")));
   return rotate ? static_cast<int32_t>(*rotate) : 0;
 }

@@ -9,7 +9,7 @@
 #include "pdf/filters/zkAsciiHexFilter.h"
 #include "pdf/filters/zkFlateFilter.h"
 #include "pdf/filters/zkRLEFilter.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {
 
@@ -33,9 +33,9 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
   return false;
 }
 
-bool ArrayHasName(const TzkPDFArrayObject& array, std::initializer_list<std::string_view> names) {
+bool ArrayHasName(const ArrayObject& array, std::initializer_list<std::string_view> names) {
   for (int32_t i = 0; i < array.Count(); ++i) {
-    const auto* name = ObjectAs<TzkPDFNameObject>(array.ItemAt(i));
+    const auto* name = ObjectAs<NameObject>(array.ItemAt(i));
     if (name && IsOneOf(name->Text(), names)) return true;
   }
   return false;
@@ -43,15 +43,15 @@ bool ArrayHasName(const TzkPDFArrayObject& array, std::initializer_list<std::str
 
 // Puts a filter in front of the dictionary's filters. Decode parameters stay
 // paired with their filter: the new filter gets a null in front of them.
-void PrependFilter(TzkPDFDictObject& dict, const TzkPDFObjectStore& store, std::string_view filterName) {
-  TzkPDFObject* filter = store.Resolve(dict.Lookup("/Filter"));
-  auto newName = [&] { return std::make_unique<TzkPDFNameObject>(std::string(filterName)); };
-  if (auto* array = ObjectAs<TzkPDFArrayObject>(filter)) {
-    auto copy = std::unique_ptr<TzkPDFArrayObject>(static_cast<TzkPDFArrayObject*>(array->Clone().release()));
+void PrependFilter(DictObject& dict, const ObjectStore& store, std::string_view filterName) {
+  Object* filter = store.Resolve(dict.Lookup("/Filter"));
+  auto newName = [&] { return std::make_unique<NameObject>(std::string(filterName)); };
+  if (auto* array = ObjectAs<ArrayObject>(filter)) {
+    auto copy = std::unique_ptr<ArrayObject>(static_cast<ArrayObject*>(array->Clone().release()));
     copy->Insert(0, newName());
     dict.SetValue("/Filter", std::move(copy));
-  } else if (auto* name = ObjectAs<TzkPDFNameObject>(filter)) {
-    auto pair = std::make_unique<TzkPDFArrayObject>();
+  } else if (auto* name = ObjectAs<NameObject>(filter)) {
+    auto pair = std::make_unique<ArrayObject>();
     pair->Add(newName());
     pair->Add(name->Clone());
     dict.SetValue("/Filter", std::move(pair));
@@ -61,15 +61,15 @@ void PrependFilter(TzkPDFDictObject& dict, const TzkPDFObjectStore& store, std::
     return;
   }
   for (std::string_view key : {std::string_view("/DecodeParms"), std::string_view("/DP")}) {
-    TzkPDFObject* parms = store.Resolve(dict.Lookup(key));
+    Object* parms = store.Resolve(dict.Lookup(key));
     if (!parms || parms->IsNull()) continue;
-    if (auto* array = ObjectAs<TzkPDFArrayObject>(parms)) {
-      auto copy = std::unique_ptr<TzkPDFArrayObject>(static_cast<TzkPDFArrayObject*>(array->Clone().release()));
-      copy->Insert(0, std::make_unique<TzkPDFNullObject>());
+    if (auto* array = ObjectAs<ArrayObject>(parms)) {
+      auto copy = std::unique_ptr<ArrayObject>(static_cast<ArrayObject*>(array->Clone().release()));
+      copy->Insert(0, std::make_unique<NullObject>());
       dict.SetValue(key, std::move(copy));
     } else {
-      auto pair = std::make_unique<TzkPDFArrayObject>();
-      pair->Add(std::make_unique<TzkPDFNullObject>());
+      auto pair = std::make_unique<ArrayObject>();
+      pair->Add(std::make_unique<NullObject>());
       pair->Add(parms->Clone());
       dict.SetValue(key, std::move(pair));
     }
@@ -77,11 +77,11 @@ void PrependFilter(TzkPDFDictObject& dict, const TzkPDFObjectStore& store, std::
 }
 
 // The first filter name of the dictionary, or empty.
-std::string_view FirstFilter(const TzkPDFDictObject& dict, const TzkPDFObjectStore& store) {
-  TzkPDFObject* filter = store.Resolve(dict.Lookup("/Filter"));
-  if (auto* name = ObjectAs<TzkPDFNameObject>(filter)) return name->Text();
-  if (auto* array = ObjectAs<TzkPDFArrayObject>(filter))
-    if (auto* first = ObjectAs<TzkPDFNameObject>(array->ItemAt(0))) return first->Text();
+std::string_view FirstFilter(const DictObject& dict, const ObjectStore& store) {
+  Object* filter = store.Resolve(dict.Lookup("/Filter"));
+  if (auto* name = ObjectAs<NameObject>(filter)) return name->Text();
+  if (auto* array = ObjectAs<ArrayObject>(filter))
+    if (auto* first = ObjectAs<NameObject>(array->ItemAt(0))) return first->Text();
   return {};
 }
 
@@ -96,7 +96,7 @@ bool IsCleanHex(std::string_view content) {
 
 }  // namespace
 
-TzkPDFSerializer::TzkPDFSerializer(const TzkPDFObjectStore& store, const TzkPDFObjectStore* saveStore,
+TzkPDFSerializer::TzkPDFSerializer(const ObjectStore& store, const ObjectStore* saveStore,
                                    const TzkPDFEncryption* encryption)
     : store_(store), saveStore_(saveStore), encryption_(encryption) {
   BuildDenseIndex();
@@ -108,14 +108,14 @@ void TzkPDFSerializer::BuildDenseIndex() {
   denseDocument_ = store_.ObjectAt(0)->DocumentNumber();
   int64_t highest = -1;
   for (int32_t i = 0; i < count; ++i) {
-    const TzkPDFIndirectObject* object = store_.ObjectAt(i);
+    const IndirectObject* object = store_.ObjectAt(i);
     if (object->DocumentNumber() == denseDocument_) highest = std::max<int64_t>(highest, object->ObjectNumber());
   }
   // A few sparse numbers are fine; a hostile number near 2^31 is not.
   if (highest < 0 || highest > 4 * int64_t{count} + 4096) return;
   dense_.resize(static_cast<size_t>(highest) + 1);
   for (int32_t i = 0; i < count; ++i) {
-    const TzkPDFIndirectObject* object = store_.ObjectAt(i);
+    const IndirectObject* object = store_.ObjectAt(i);
     if (object->DocumentNumber() != denseDocument_ || object->ObjectNumber() < 0) continue;
     DenseEntry& e = dense_[static_cast<size_t>(object->ObjectNumber())];
     if (e.State == 0) {
@@ -137,17 +137,17 @@ void TzkPDFSerializer::SetAsciiEncoding(bool enabled, uint8_t kind) {
   asciiKind_ = kind;
 }
 
-int32_t TzkPDFSerializer::OutputNumberOf(const TzkPDFIndirectReference& reference) const {
+int32_t TzkPDFSerializer::OutputNumberOf(const Reference& reference) const {
   const int32_t number = reference.ObjectNumber();
   if (reference.DocumentNumber() == denseDocument_ && number >= 0 && size_t(number) < dense_.size()) {
     const DenseEntry& e = dense_[static_cast<size_t>(number)];
     if (e.State == 1 && e.Generation == reference.Generation()) return e.OutputNumber;
     if (e.State != 2) {
-      const TzkPDFIndirectObject* built = saveStore_ ? saveStore_->Find(&reference) : nullptr;
+      const IndirectObject* built = saveStore_ ? saveStore_->Find(&reference) : nullptr;
       return built ? built->OutputNumber() : 0;
     }
   }
-  const TzkPDFIndirectObject* target = store_.Find(&reference);
+  const IndirectObject* target = store_.Find(&reference);
   if (!target && saveStore_) target = saveStore_->Find(&reference);
   return target ? target->OutputNumber() : 0;
 }
@@ -193,29 +193,29 @@ void TzkPDFSerializer::AppendHex(std::string& out, std::string_view bytes) {
   *p = '>';
 }
 
-void TzkPDFSerializer::AppendValue(std::string& out, const TzkPDFObject& value, int32_t context) const {
+void TzkPDFSerializer::AppendValue(std::string& out, const Object& value, int32_t context) const {
   AppendAt(out, value, context, 0);
 }
 
-void TzkPDFSerializer::AppendStream(std::string& out, const TzkPDFStreamObject& stream, int32_t context,
+void TzkPDFSerializer::AppendStream(std::string& out, const StreamObject& stream, int32_t context,
                                     bool lengthRepaired) const {
   AppendStreamAt(out, stream, context, lengthRepaired, 0);
 }
 
-void TzkPDFSerializer::AppendAt(std::string& out, const TzkPDFObject& value, int32_t context, int depth) const {
+void TzkPDFSerializer::AppendAt(std::string& out, const Object& value, int32_t context, int depth) const {
   if (depth > kMaxDepth) throw EPDFException(Format(res::kNestingTooDeep, kMaxDepth));
   switch (value.Kind()) {
     case okString:
-      AppendString(out, static_cast<const TzkPDFStringObject&>(value), context);
+      AppendString(out, static_cast<const StringObject&>(value), context);
       return;
     case okName:
-      out += static_cast<const TzkPDFNameObject&>(value).Text();
+      out += static_cast<const NameObject&>(value).Text();
       return;
     case okIndirectReference:
-      AppendReference(out, static_cast<const TzkPDFIndirectReference&>(value));
+      AppendReference(out, static_cast<const Reference&>(value));
       return;
     case okArray: {
-      const auto& array = static_cast<const TzkPDFArrayObject&>(value);
+      const auto& array = static_cast<const ArrayObject&>(value);
       out += "[ ";
       for (int32_t i = 0; i < array.Count(); ++i) {
         AppendAt(out, *array.ItemAt(i), context, depth + 1);
@@ -225,17 +225,17 @@ void TzkPDFSerializer::AppendAt(std::string& out, const TzkPDFObject& value, int
       return;
     }
     case okDictionary:
-      AppendDictionary(out, static_cast<const TzkPDFDictObject&>(value), context, depth, nullptr);
+      AppendDictionary(out, static_cast<const DictObject&>(value), context, depth, nullptr);
       return;
     case okStream:
-      AppendStreamAt(out, static_cast<const TzkPDFStreamObject&>(value), context, false, depth);
+      AppendStreamAt(out, static_cast<const StreamObject&>(value), context, false, depth);
       return;
     case okIndirectObject:
       // Only the store holds indirect objects; one met inside a value stands
       // for a reference to itself.
       {
-        const auto& object = static_cast<const TzkPDFIndirectObject&>(value);
-        TzkPDFIndirectReference reference(object.DocumentNumber(), object.Generation(), object.ObjectNumber());
+        const auto& object = static_cast<const IndirectObject&>(value);
+        Reference reference(object.DocumentNumber(), object.Generation(), object.ObjectNumber());
         AppendReference(out, reference);
       }
       return;
@@ -245,7 +245,7 @@ void TzkPDFSerializer::AppendAt(std::string& out, const TzkPDFObject& value, int
   }
 }
 
-void TzkPDFSerializer::AppendString(std::string& out, const TzkPDFStringObject& value, int32_t context) const {
+void TzkPDFSerializer::AppendString(std::string& out, const StringObject& value, int32_t context) const {
   const std::string& text = value.Text();
   const std::string_view content =
       text.size() >= 2 ? std::string_view(text).substr(1, text.size() - 2) : std::string_view();
@@ -273,7 +273,7 @@ void TzkPDFSerializer::AppendString(std::string& out, const TzkPDFStringObject& 
   AppendLiteral(out, content);
 }
 
-void TzkPDFSerializer::AppendReference(std::string& out, const TzkPDFIndirectReference& value) const {
+void TzkPDFSerializer::AppendReference(std::string& out, const Reference& value) const {
   const int32_t number = OutputNumberOf(value);
   if (number > 0) {
     AppendReferenceNumber(out, number);
@@ -283,12 +283,12 @@ void TzkPDFSerializer::AppendReference(std::string& out, const TzkPDFIndirectRef
   out += "null";
 }
 
-void TzkPDFSerializer::AppendDictionary(std::string& out, const TzkPDFDictObject& dict, int32_t context,
+void TzkPDFSerializer::AppendDictionary(std::string& out, const DictObject& dict, int32_t context,
                                         int depth, const std::string* lengthText) const {
   // Only an object of its own can be a page: a page dictionary copied into
   // another value (a damaged /Info can hold the catalog) is written as it
   // stands, since a /Parent added there would tie that value to the page tree.
-  const auto* type = depth == 0 ? dict.LookupAs<TzkPDFNameObject>("/Type") : nullptr;
+  const auto* type = depth == 0 ? dict.LookupAs<NameObject>("/Type") : nullptr;
   const bool isPage = type && type->Text() == "/Page";
   bool lengthWritten = false;
   out += "<<\r\n";
@@ -321,40 +321,40 @@ void TzkPDFSerializer::AppendDictionary(std::string& out, const TzkPDFDictObject
   out += ">>";
 }
 
-bool TzkPDFSerializer::LengthMatches(const TzkPDFDictObject& dict, size_t size) const {
-  const TzkPDFObject* length = dict.Lookup("/Length");
+bool TzkPDFSerializer::LengthMatches(const DictObject& dict, size_t size) const {
+  const Object* length = dict.Lookup("/Length");
   if (!length) return false;
-  if (const auto* reference = length->As<TzkPDFIndirectReference>()) {
+  if (const auto* reference = length->As<Reference>()) {
     // An indirect length is only usable when its object is written too.
     if (OutputNumberOf(*reference) <= 0) return false;
-    const TzkPDFIndirectObject* target = store_.Find(reference);
+    const IndirectObject* target = store_.Find(reference);
     if (!target && saveStore_) target = saveStore_->Find(reference);
     length = target ? target->Value() : nullptr;
   }
-  if (const auto* n = ObjectAs<TzkPDFIntegerObject>(length)) return n->Value() >= 0 && size_t(n->Value()) == size;
-  if (const auto* n = ObjectAs<TzkPDFInt64Object>(length)) return n->Value() >= 0 && uint64_t(n->Value()) == size;
+  if (const auto* n = ObjectAs<IntegerObject>(length)) return n->Value() >= 0 && size_t(n->Value()) == size;
+  if (const auto* n = ObjectAs<Int64Object>(length)) return n->Value() >= 0 && uint64_t(n->Value()) == size;
   return false;
 }
 
-void TzkPDFSerializer::AppendStreamAt(std::string& out, const TzkPDFStreamObject& stream, int32_t context,
+void TzkPDFSerializer::AppendStreamAt(std::string& out, const StreamObject& stream, int32_t context,
                                       bool lengthRepaired, int depth) const {
   std::string_view data = stream.DataBytes();
-  const TzkPDFDictObject* dict = &stream.Dict();
-  std::unique_ptr<TzkPDFDictObject> changed;
+  const DictObject* dict = &stream.Dict();
+  std::unique_ptr<DictObject> changed;
   std::string encoded;
 
   if (compress_) {
-    const TzkPDFObject* filter = store_.Resolve(dict->Lookup("/Filter"));
+    const Object* filter = store_.Resolve(dict->Lookup("/Filter"));
     bool skip = false;
-    if (const auto* name = ObjectAs<TzkPDFNameObject>(filter))
+    if (const auto* name = ObjectAs<NameObject>(filter))
       skip = IsOneOf(name->Text(), {"/DCTDecode", "/JBIG2Decode", "/CCITTFaxDecode",
                                     CompressionFilterName(compressionKind_)});
-    else if (const auto* array = ObjectAs<TzkPDFArrayObject>(filter))
+    else if (const auto* array = ObjectAs<ArrayObject>(filter))
       skip = ArrayHasName(*array, {"/FlateDecode", "/RunLengthDecode", "/CCITTFaxDecode"});
     if (!skip) {
       encoded = compressionKind_ == ckRunLength ? RunLengthEncode(data) : FlateEncode(data, compressionLevel_);
       data = encoded;
-      changed.reset(static_cast<TzkPDFDictObject*>(dict->Clone().release()));
+      changed.reset(static_cast<DictObject*>(dict->Clone().release()));
       PrependFilter(*changed, store_, CompressionFilterName(compressionKind_));
       dict = changed.get();
     }
@@ -363,7 +363,7 @@ void TzkPDFSerializer::AppendStreamAt(std::string& out, const TzkPDFStreamObject
     std::string next = asciiKind_ == aeASCII85 ? Ascii85Encode(data) : AsciiHexEncode(data);
     encoded = std::move(next);
     data = encoded;
-    if (!changed) changed.reset(static_cast<TzkPDFDictObject*>(dict->Clone().release()));
+    if (!changed) changed.reset(static_cast<DictObject*>(dict->Clone().release()));
     PrependFilter(*changed, store_, AsciiFilterName(asciiKind_));
     dict = changed.get();
   }

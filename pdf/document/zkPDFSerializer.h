@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/objects/zkPDFObject.h"
-#include "pdf/objects/zkPDFObjectStore.h"
+#include "pdf/objects/Object.h"
+#include "pdf/objects/ObjectStore.h"
 
 namespace sarvane::pdf {
 class TzkPDFEncryption;
@@ -36,8 +36,8 @@ class TzkPDFSerializer {
   // References are looked up in store, then in saveStore (may be nullptr).
   // With an encryption handler, strings and streams are encrypted with the
   // key of their context.
-  TzkPDFSerializer(const sarvane::pdf::TzkPDFObjectStore& store,
-                   const sarvane::pdf::TzkPDFObjectStore* saveStore,
+  TzkPDFSerializer(const sarvane::pdf::ObjectStore& store,
+                   const sarvane::pdf::ObjectStore* saveStore,
                    const sarvane::pdf::TzkPDFEncryption* encryption);
 
   // The number every page dictionary gets as its /Parent.
@@ -46,20 +46,20 @@ class TzkPDFSerializer {
   void SetAsciiEncoding(bool enabled, uint8_t kind);
 
   // The output number of the referenced object, or 0 when it is not written.
-  int32_t OutputNumberOf(const sarvane::pdf::TzkPDFIndirectReference& reference) const;
+  int32_t OutputNumberOf(const sarvane::pdf::Reference& reference) const;
 
   // Called for a reference about to be written as null because neither
   // store holds its object (not for an object held but not written). It may
   // raise, to refuse writing the value.
-  using MissingReferenceHandler = std::function<void(const sarvane::pdf::TzkPDFIndirectReference& reference)>;
+  using MissingReferenceHandler = std::function<void(const sarvane::pdf::Reference& reference)>;
   void SetMissingReferenceHandler(MissingReferenceHandler handler) { onMissing_ = std::move(handler); }
 
   // Appends the text of value. context is the output number of the object
   // that contains it (kNoEncryption for none).
-  void AppendValue(std::string& out, const sarvane::pdf::TzkPDFObject& value, int32_t context) const;
+  void AppendValue(std::string& out, const sarvane::pdf::Object& value, int32_t context) const;
   // A stream; lengthRepaired says that the stored /Length does not describe
   // the data (loading corrected it), so it is replaced by the data size.
-  void AppendStream(std::string& out, const sarvane::pdf::TzkPDFStreamObject& stream, int32_t context,
+  void AppendStream(std::string& out, const sarvane::pdf::StreamObject& stream, int32_t context,
                     bool lengthRepaired) const;
   // "n 0 R"
   static void AppendReferenceNumber(std::string& out, int32_t number);
@@ -69,15 +69,15 @@ class TzkPDFSerializer {
   static void AppendHex(std::string& out, std::string_view bytes);
 
  private:
-  void AppendAt(std::string& out, const sarvane::pdf::TzkPDFObject& value, int32_t context, int depth) const;
-  void AppendString(std::string& out, const sarvane::pdf::TzkPDFStringObject& value, int32_t context) const;
-  void AppendReference(std::string& out, const sarvane::pdf::TzkPDFIndirectReference& value) const;
-  void AppendDictionary(std::string& out, const sarvane::pdf::TzkPDFDictObject& dict, int32_t context,
+  void AppendAt(std::string& out, const sarvane::pdf::Object& value, int32_t context, int depth) const;
+  void AppendString(std::string& out, const sarvane::pdf::StringObject& value, int32_t context) const;
+  void AppendReference(std::string& out, const sarvane::pdf::Reference& value) const;
+  void AppendDictionary(std::string& out, const sarvane::pdf::DictObject& dict, int32_t context,
                         int depth, const std::string* lengthText) const;
-  void AppendStreamAt(std::string& out, const sarvane::pdf::TzkPDFStreamObject& stream, int32_t context,
+  void AppendStreamAt(std::string& out, const sarvane::pdf::StreamObject& stream, int32_t context,
                       bool lengthRepaired, int depth) const;
   // Whether a written /Length of the dictionary would differ from size.
-  bool LengthMatches(const sarvane::pdf::TzkPDFDictObject& dict, size_t size) const;
+  bool LengthMatches(const sarvane::pdf::DictObject& dict, size_t size) const;
 
   // Output numbers of the main store's objects by object number, for the
   // document number most of them carry: a reference is resolved by one
@@ -92,8 +92,8 @@ class TzkPDFSerializer {
   std::vector<DenseEntry> dense_;
   int32_t denseDocument_ = 0;
 
-  const sarvane::pdf::TzkPDFObjectStore& store_;
-  const sarvane::pdf::TzkPDFObjectStore* saveStore_;
+  const sarvane::pdf::ObjectStore& store_;
+  const sarvane::pdf::ObjectStore* saveStore_;
   const sarvane::pdf::TzkPDFEncryption* encryption_;
   int32_t pageTreeNumber_ = 3;
   bool compress_ = false;

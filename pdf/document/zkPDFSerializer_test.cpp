@@ -7,7 +7,7 @@
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/filters/zkAsciiHexFilter.h"
 #include "pdf/filters/zkFlateFilter.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -16,28 +16,28 @@ using namespace sarvane::pdf;
 
 constexpr int32_t kDoc = 501;
 
-TzkPDFObjectPtr Ref(int32_t number) { return std::make_unique<TzkPDFIndirectReference>(kDoc, 0, number); }
-TzkPDFObjectPtr Name(std::string text) { return std::make_unique<TzkPDFNameObject>(std::move(text)); }
-TzkPDFObjectPtr Int(int32_t v) { return std::make_unique<TzkPDFIntegerObject>(v); }
-TzkPDFObjectPtr Str(std::string text, bool hex = false) {
-  return std::make_unique<TzkPDFStringObject>(std::move(text), hex);
+ObjectPtr Ref(int32_t number) { return std::make_unique<Reference>(kDoc, 0, number); }
+ObjectPtr Name(std::string text) { return std::make_unique<NameObject>(std::move(text)); }
+ObjectPtr Int(int32_t v) { return std::make_unique<IntegerObject>(v); }
+ObjectPtr Str(std::string text, bool hex = false) {
+  return std::make_unique<StringObject>(std::move(text), hex);
 }
 
 // A store with object 10 written as number 4, object 11 stored but not in
 // use, and object 12 holding the integer 5, written as number 6.
 struct Fixture {
-  TzkPDFObjectStore store;
+  ObjectStore store;
   Fixture() {
-    auto* a = store.Store(std::make_unique<TzkPDFIndirectObject>(kDoc, Int(1), 0, 10, true));
+    auto* a = store.Store(std::make_unique<IndirectObject>(kDoc, Int(1), 0, 10, true));
     a->SetOutputNumber(4);
-    store.Store(std::make_unique<TzkPDFIndirectObject>(kDoc, Int(2), 0, 11));
-    auto* len = store.Store(std::make_unique<TzkPDFIndirectObject>(kDoc, Int(5), 0, 12, true));
+    store.Store(std::make_unique<IndirectObject>(kDoc, Int(2), 0, 11));
+    auto* len = store.Store(std::make_unique<IndirectObject>(kDoc, Int(5), 0, 12, true));
     len->SetOutputNumber(6);
   }
 };
 
-std::unique_ptr<TzkPDFDictObject> Dict(std::initializer_list<std::pair<const char*, std::function<TzkPDFObjectPtr()>>> entries) {
-  auto d = std::make_unique<TzkPDFDictObject>();
+std::unique_ptr<DictObject> Dict(std::initializer_list<std::pair<const char*, std::function<ObjectPtr()>>> entries) {
+  auto d = std::make_unique<DictObject>();
   for (auto& [k, v] : entries) d->AddValue(k, v());
   return d;
 }
@@ -47,44 +47,44 @@ TEST(TzkPDFSerializer, WritesValuesWithOutputNumbersAndPageParents) {
   TzkPDFSerializer s(f.store, nullptr, nullptr);
   struct Case {
     const char* name;
-    std::function<TzkPDFObjectPtr()> value;
+    std::function<ObjectPtr()> value;
     std::string expected;
   };
   const Case cases[] = {
       {"written reference", [] { return Ref(10); }, "4 0 R"},
       {"reference to an object not in use", [] { return Ref(11); }, "null"},
       {"reference to a missing object", [] { return Ref(99); }, "null"},
-      {"reference of another document", [] { return std::make_unique<TzkPDFIndirectReference>(kDoc + 1, 0, 10); },
+      {"reference of another document", [] { return std::make_unique<Reference>(kDoc + 1, 0, 10); },
        "null"},
       {"literal string escaped", [] { return Str("(a(b)\\\r\n\b\f\tc\x80)"); }, "(a\\(b\\)\\\\\\r\\n\\b\\f\tc\x80)"},
       {"hex string kept as read", [] { return Str("<4a 4B>", true); }, "<4a 4B>"},
       {"hex string with a stray character rewritten", [] { return Str("<4a o4B>", true); }, "<4A4B>"},
       {"hex string with a stray delimiter rewritten", [] { return Str("<4a>4B>", true); }, "<4A4B>"},
       {"name and numbers", [] {
-         auto a = std::make_unique<TzkPDFArrayObject>();
+         auto a = std::make_unique<ArrayObject>();
          a->Add(Name("/N"));
          a->AddInteger(-3);
-         a->Add(std::make_unique<TzkPDFBooleanObject>(true));
-         a->Add(std::make_unique<TzkPDFNullObject>());
+         a->Add(std::make_unique<BooleanObject>(true));
+         a->Add(std::make_unique<NullObject>());
          a->Add(Ref(10));
-         return TzkPDFObjectPtr(std::move(a));
+         return ObjectPtr(std::move(a));
        },
        "[ /N -3 true null 4 0 R ]"},
       {"page dictionary gets /Parent last, its old one dropped", [] {
-         return TzkPDFObjectPtr(Dict({{"/Type", [] { return Name("/Page"); }},
+         return ObjectPtr(Dict({{"/Type", [] { return Name("/Page"); }},
                                       {"/Parent", [] { return Ref(10); }},
                                       {"/Contents", [] { return Ref(10); }}}));
        },
        "<<\r\n/Type /Page\r\n/Contents 4 0 R\r\n/Parent 3 0 R\r\n>>"},
       {"page dictionary inside another value is written as it stands", [] {
-         auto a = std::make_unique<TzkPDFArrayObject>();
+         auto a = std::make_unique<ArrayObject>();
          a->Add(Dict({{"/Type", [] { return Name("/Page"); }}, {"/Parent", [] { return Ref(10); }}}));
-         return TzkPDFObjectPtr(std::move(a));
+         return ObjectPtr(std::move(a));
        },
        "[ <<\r\n/Type /Page\r\n/Parent 4 0 R\r\n>> ]"},
-      {"/Pages node is no page", [] { return TzkPDFObjectPtr(Dict({{"/Type", [] { return Name("/Pages"); }}})); },
+      {"/Pages node is no page", [] { return ObjectPtr(Dict({{"/Type", [] { return Name("/Pages"); }}})); },
        "<<\r\n/Type /Pages\r\n>>"},
-      {"empty dictionary", [] { return TzkPDFObjectPtr(std::make_unique<TzkPDFDictObject>()); }, "<<\r\n>>"},
+      {"empty dictionary", [] { return ObjectPtr(std::make_unique<DictObject>()); }, "<<\r\n>>"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -99,9 +99,9 @@ TEST(TzkPDFSerializer, ResolvesReferencesByTheirFullIdentity) {
   // With and without one object numbered far beyond the others, which
   // changes how the serialiser indexes the store.
   for (bool far : {false, true}) {
-    TzkPDFObjectStore store;
+    ObjectStore store;
     auto put = [&](int32_t doc, int32_t number, uint16_t generation, int32_t output) {
-      store.Store(std::make_unique<TzkPDFIndirectObject>(doc, Int(0), generation, number, true))
+      store.Store(std::make_unique<IndirectObject>(doc, Int(0), generation, number, true))
           ->SetOutputNumber(output);
     };
     put(kDoc, 1, 0, 4);
@@ -110,9 +110,9 @@ TEST(TzkPDFSerializer, ResolvesReferencesByTheirFullIdentity) {
     put(kDoc, 3, 1, 7);
     put(kDoc + 7, 1, 0, 8);
     if (far) put(kDoc, 2000000000, 0, 9);
-    TzkPDFObjectStore built;
-    built.Store(std::make_unique<TzkPDFIndirectObject>(kDoc, Int(0), 0, 9, true))->SetOutputNumber(10);
-    built.Store(std::make_unique<TzkPDFIndirectObject>(kDoc, Int(0), 0, 3, true))->SetOutputNumber(11);
+    ObjectStore built;
+    built.Store(std::make_unique<IndirectObject>(kDoc, Int(0), 0, 9, true))->SetOutputNumber(10);
+    built.Store(std::make_unique<IndirectObject>(kDoc, Int(0), 0, 3, true))->SetOutputNumber(11);
     TzkPDFSerializer s(store, &built, nullptr);
     struct Case {
       int32_t doc, number;
@@ -126,7 +126,7 @@ TEST(TzkPDFSerializer, ResolvesReferencesByTheirFullIdentity) {
         {kDoc, -1, 0, 0},
     };
     for (const auto& c : cases) {
-      TzkPDFIndirectReference reference(c.doc, c.generation, c.number);
+      Reference reference(c.doc, c.generation, c.number);
       EXPECT_EQ(s.OutputNumberOf(reference), c.expected) << far << ": " << c.doc << " " << c.number << " " << c.generation;
     }
   }
@@ -142,7 +142,7 @@ TEST(TzkPDFSerializer, EncryptsStringsWithTheContainingObjectsKey) {
   TzkPDFSerializer s(f.store, nullptr, &enc);
   struct Case {
     const char* name;
-    TzkPDFObjectPtr value;
+    ObjectPtr value;
     int32_t context;
     std::string expected;
   };
@@ -168,7 +168,7 @@ TEST(TzkPDFSerializer, StreamLengthDescribesTheBytesWritten) {
   TzkPDFSerializer s(f.store, nullptr, nullptr);
   struct Case {
     const char* name;
-    std::function<TzkPDFObjectPtr()> length;  // nullptr: no /Length
+    std::function<ObjectPtr()> length;  // nullptr: no /Length
     bool repaired;
     std::string data;
     std::string expectedLength;
@@ -185,10 +185,10 @@ TEST(TzkPDFSerializer, StreamLengthDescribesTheBytesWritten) {
       {"empty data", [] { return Int(7); }, true, "", "0"},
   };
   for (const auto& c : cases) {
-    auto dict = std::make_unique<TzkPDFDictObject>();
+    auto dict = std::make_unique<DictObject>();
     if (c.length) dict->AddValue("/Length", c.length());
     dict->AddName("/Subtype", "/Form");
-    TzkPDFStreamObject stream(std::move(dict), std::make_unique<TzkMemoryStream>(c.data));
+    StreamObject stream(std::move(dict), std::make_unique<MemoryStream>(c.data));
     std::string out;
     s.AppendStream(out, stream, 8, c.repaired);
     const std::string body = "\r\nstream\r\n" + c.data + "\r\nendstream";
@@ -218,48 +218,48 @@ TEST(TzkPDFSerializer, CompressionAndAsciiEncodingOfStreams) {
     const char* name;
     bool compress;
     bool ascii;
-    std::function<void(TzkPDFDictObject&)> entries;
+    std::function<void(DictObject&)> entries;
     std::string expectedFilter;  // text of /Filter after writing
     std::string expectedParms;   // text of /DecodeParms after writing, or empty
     std::function<std::string(const std::string&)> decode;  // turns written data back
   };
   const Case cases[] = {
-      {"flate on plain data", true, false, [](TzkPDFDictObject&) {}, "/FlateDecode", "",
+      {"flate on plain data", true, false, [](DictObject&) {}, "/FlateDecode", "",
        [](const std::string& d) { return FlateDecode(d); }},
-      {"JPEG data left alone", true, false, [](TzkPDFDictObject& d) { d.AddName("/Filter", "/DCTDecode"); },
+      {"JPEG data left alone", true, false, [](DictObject& d) { d.AddName("/Filter", "/DCTDecode"); },
        "/DCTDecode", "", [](const std::string& d) { return d; }},
       {"already flate in an array", true, false,
-       [](TzkPDFDictObject& d) {
-         auto a = std::make_unique<TzkPDFArrayObject>();
+       [](DictObject& d) {
+         auto a = std::make_unique<ArrayObject>();
          a->Add(Name("/ASCII85Decode"));
          a->Add(Name("/FlateDecode"));
          d.AddValue("/Filter", std::move(a));
        },
        "[ /ASCII85Decode /FlateDecode ]", "", [](const std::string& d) { return d; }},
       {"parameters stay with their filter", true, false,
-       [](TzkPDFDictObject& d) {
+       [](DictObject& d) {
          d.AddName("/Filter", "/LZWDecode");
-         auto p = std::make_unique<TzkPDFDictObject>();
+         auto p = std::make_unique<DictObject>();
          p->AddInteger("/EarlyChange", 0);
          d.AddValue("/DecodeParms", std::move(p));
        },
        "[ /FlateDecode /LZWDecode ]", "[ null <<\r\n/EarlyChange 0\r\n>> ]",
        [](const std::string& d) { return FlateDecode(d); }},
-      {"ascii hex on plain data", false, true, [](TzkPDFDictObject&) {}, "/ASCIIHexDecode", "",
+      {"ascii hex on plain data", false, true, [](DictObject&) {}, "/ASCIIHexDecode", "",
        [](const std::string& d) { return AsciiHexDecode(d); }},
-      {"ascii hex not doubled", false, true, [](TzkPDFDictObject& d) { d.AddName("/Filter", "/ASCIIHexDecode"); },
+      {"ascii hex not doubled", false, true, [](DictObject& d) { d.AddName("/Filter", "/ASCIIHexDecode"); },
        "/ASCIIHexDecode", "", [](const std::string& d) { return d; }},
-      {"flate then ascii hex", true, true, [](TzkPDFDictObject&) {}, "[ /ASCIIHexDecode /FlateDecode ]", "",
+      {"flate then ascii hex", true, true, [](DictObject&) {}, "[ /ASCIIHexDecode /FlateDecode ]", "",
        [](const std::string& d) { return FlateDecode(AsciiHexDecode(d)); }},
   };
   for (const auto& c : cases) {
     TzkPDFSerializer s(f.store, nullptr, nullptr);
     s.SetCompression(c.compress, ckFlate, 2);
     s.SetAsciiEncoding(c.ascii, aeASCIIHex);
-    auto dict = std::make_unique<TzkPDFDictObject>();
+    auto dict = std::make_unique<DictObject>();
     dict->AddInteger("/Length", static_cast<int32_t>(content.size()));
     c.entries(*dict);
-    TzkPDFStreamObject stream(std::move(dict), std::make_unique<TzkMemoryStream>(content));
+    StreamObject stream(std::move(dict), std::make_unique<MemoryStream>(content));
     std::string out, dictText, data;
     s.AppendStream(out, stream, 8, false);
     SplitStream(out, dictText, data);
@@ -272,7 +272,7 @@ TEST(TzkPDFSerializer, CompressionAndAsciiEncodingOfStreams) {
     EXPECT_EQ(c.decode(data), content) << c.name;
     // The stored stream is not changed by writing it.
     EXPECT_EQ(stream.DataBytes(), content) << c.name;
-    EXPECT_EQ(stream.Dict().LookupAs<TzkPDFIntegerObject>("/Length")->Value(), int32_t(content.size())) << c.name;
+    EXPECT_EQ(stream.Dict().LookupAs<IntegerObject>("/Length")->Value(), int32_t(content.size())) << c.name;
   }
 }
 
@@ -283,10 +283,10 @@ TEST(TzkPDFSerializer, EncryptsStreamDataButKeepsItsLength) {
   settings.SetLevel(el40bit);
   TzkPDFEncryption enc("Output1.pdf", settings, "D:2024");
   TzkPDFSerializer s(f.store, nullptr, &enc);
-  auto dict = std::make_unique<TzkPDFDictObject>();
+  auto dict = std::make_unique<DictObject>();
   dict->AddInteger("/Length", 11);
   dict->AddValue("/Name", Str("(inside)"));
-  TzkPDFStreamObject stream(std::move(dict), std::make_unique<TzkMemoryStream>("hello world"));
+  StreamObject stream(std::move(dict), std::make_unique<MemoryStream>("hello world"));
   std::string out, dictText, data;
   s.AppendStream(out, stream, 12, false);
   SplitStream(out, dictText, data);
@@ -297,10 +297,10 @@ TEST(TzkPDFSerializer, EncryptsStreamDataButKeepsItsLength) {
 TEST(TzkPDFSerializer, RefusesNestingBeyondItsLimit) {
   Fixture f;
   TzkPDFSerializer s(f.store, nullptr, nullptr);
-  auto root = std::make_unique<TzkPDFArrayObject>();
-  TzkPDFArrayObject* at = root.get();
+  auto root = std::make_unique<ArrayObject>();
+  ArrayObject* at = root.get();
   for (int i = 0; i < TzkPDFSerializer::kMaxDepth + 5; ++i) {
-    auto next = std::make_unique<TzkPDFArrayObject>();
+    auto next = std::make_unique<ArrayObject>();
     auto* raw = next.get();
     at->Add(std::move(next));
     at = raw;

@@ -2,7 +2,7 @@
 
 namespace sarvane::pdf::doc {
 
-using sarvane::pdf::TzkPDFObject;
+using sarvane::pdf::Object;
 
 std::string_view PageModeName(TzkPageMode mode) {
   return mode < kPageModeNames.size() ? kPageModeNames[mode] : kPageModeNames[pmNone];
@@ -26,14 +26,14 @@ std::optional<TzkPageLayout> PageLayoutFromName(std::string_view name) {
   return std::nullopt;
 }
 
-TzkPDFViewerPreferences::TzkPDFViewerPreferences() : dict_(std::make_unique<TzkPDFDictObject>()) {}
+TzkPDFViewerPreferences::TzkPDFViewerPreferences() : dict_(std::make_unique<DictObject>()) {}
 
-void TzkPDFViewerPreferences::SetDictionary(std::unique_ptr<TzkPDFDictObject> dict) {
-  dict_ = dict ? std::move(dict) : std::make_unique<TzkPDFDictObject>();
+void TzkPDFViewerPreferences::SetDictionary(std::unique_ptr<DictObject> dict) {
+  dict_ = dict ? std::move(dict) : std::make_unique<DictObject>();
 }
 
 bool TzkPDFViewerPreferences::Flag(std::string_view key) const {
-  const auto* value = dict_->LookupAs<sarvane::pdf::TzkPDFBooleanObject>(key);
+  const auto* value = dict_->LookupAs<sarvane::pdf::BooleanObject>(key);
   return value && value->Value();
 }
 
@@ -52,12 +52,12 @@ std::string TzkPDFViewerPreferences::ViewerPreferencesText() const {
       "/PrintArea",    "/PrintClip"};
   std::string lines;
   for (std::string_view key : kKeys) {
-    const TzkPDFObject* value = dict_->Lookup(key);
+    const Object* value = dict_->Lookup(key);
     if (!value) continue;
-    if (const auto* b = value->As<sarvane::pdf::TzkPDFBooleanObject>()) {
+    if (const auto* b = value->As<sarvane::pdf::BooleanObject>()) {
       if (!b->Value()) continue;
       lines.append(key).append(" true\r\n");
-    } else if (const auto* n = value->As<sarvane::pdf::TzkPDFNameObject>()) {
+    } else if (const auto* n = value->As<sarvane::pdf::NameObject>()) {
       lines.append(key).append(" ").append(n->Text()).append("\r\n");
     }
   }

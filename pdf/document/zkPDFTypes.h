@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/objects/zkPDFObject.h"
+#include "pdf/objects/Object.h"
 
 namespace sarvane::pdf::doc {
 
-using sarvane::pdf::TzkPDFDictObject;
+using sarvane::pdf::DictObject;
 
 enum TzkPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
 enum TzkPageLayout : uint8_t { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
@@ -50,10 +50,10 @@ class TzkPDFViewerPreferences {
   bool DisplayDocTitle() const { return Flag("/DisplayDocTitle"); }
   void SetDisplayDocTitle(bool value) { SetFlag("/DisplayDocTitle", value); }
 
-  TzkPDFDictObject& Dictionary() { return *dict_; }
-  const TzkPDFDictObject& Dictionary() const { return *dict_; }
+  DictObject& Dictionary() { return *dict_; }
+  const DictObject& Dictionary() const { return *dict_; }
   // Adopts dict as the whole set (nullptr gives an empty one).
-  void SetDictionary(std::unique_ptr<TzkPDFDictObject> dict);
+  void SetDictionary(std::unique_ptr<DictObject> dict);
 
   // The dictionary text the catalog writer puts under /ViewerPreferences:
   // "<<" CR LF, one line per written key, ">>"; empty when no key is written.
@@ -63,7 +63,7 @@ class TzkPDFViewerPreferences {
   bool Flag(std::string_view key) const;
   void SetFlag(std::string_view key, bool value);
 
-  std::unique_ptr<TzkPDFDictObject> dict_;
+  std::unique_ptr<DictObject> dict_;
 };
 
 }  // namespace sarvane::pdf::doc

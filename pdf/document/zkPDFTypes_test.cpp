@@ -42,7 +42,7 @@ TEST(PageModeLayoutNames, LookupIsExactAndCaseSensitive) {
 
 TEST(TzkPDFViewerPreferences, FlagsAreTrueOnlyForBooleanTrue) {
   TzkPDFViewerPreferences prefs;
-  prefs.Dictionary().AddValue("/HideToolbar", std::make_unique<TzkPDFNameObject>("/true"));
+  prefs.Dictionary().AddValue("/HideToolbar", std::make_unique<NameObject>("/true"));
   prefs.Dictionary().SetBoolean("/HideMenubar", false);
   prefs.Dictionary().SetBoolean("/FitWindow", true);
   EXPECT_FALSE(prefs.HideToolbar());
@@ -61,19 +61,19 @@ TEST(TzkPDFViewerPreferences, FlagsAreTrueOnlyForBooleanTrue) {
 TEST(TzkPDFViewerPreferences, TextTakesListedKeysInFixedOrder) {
   struct Case {
     const char* name;
-    std::function<void(TzkPDFDictObject&)> fill;
+    std::function<void(DictObject&)> fill;
     std::string expected;
   };
   const Case cases[] = {
-      {"empty", [](TzkPDFDictObject&) {}, ""},
+      {"empty", [](DictObject&) {}, ""},
       {"only false and unlisted",
-       [](TzkPDFDictObject& d) {
+       [](DictObject& d) {
          d.SetBoolean("/HideToolbar", false);
          d.SetBoolean("/PickTrayByPDFSize", true);
        },
        ""},
       {"order of the list, names and booleans",
-       [](TzkPDFDictObject& d) {
+       [](DictObject& d) {
          d.AddName("/Direction", "/R2L");
          d.SetBoolean("/DisplayDocTitle", true);
          d.AddInteger("/ViewArea", 3);

@@ -6,29 +6,29 @@ namespace sarvane::pdf::doc {
 
 using namespace sarvane::pdf;
 
-void ForEachDirectReference(const TzkPDFObject* value,
-                            const std::function<void(const TzkPDFIndirectReference&)>& visit) {
-  std::vector<const TzkPDFObject*> stack;
+void ForEachDirectReference(const Object* value,
+                            const std::function<void(const Reference&)>& visit) {
+  std::vector<const Object*> stack;
   if (value) stack.push_back(value);
   while (!stack.empty()) {
-    const TzkPDFObject* object = stack.back();
+    const Object* object = stack.back();
     stack.pop_back();
     switch (object->Kind()) {
       case okIndirectReference:
-        visit(*static_cast<const TzkPDFIndirectReference*>(object));
+        visit(*static_cast<const Reference*>(object));
         break;
       case okArray: {
-        const auto& array = *static_cast<const TzkPDFArrayObject*>(object);
+        const auto& array = *static_cast<const ArrayObject*>(object);
         for (int32_t i = array.Count() - 1; i >= 0; --i) stack.push_back(array.ItemAt(i));
         break;
       }
       case okDictionary: {
-        const auto& dict = *static_cast<const TzkPDFDictObject*>(object);
+        const auto& dict = *static_cast<const DictObject*>(object);
         for (int32_t i = dict.Count() - 1; i >= 0; --i) stack.push_back(dict.ValueAt(i));
         break;
       }
       case okStream:
-        stack.push_back(&static_cast<const TzkPDFStreamObject*>(object)->Dict());
+        stack.push_back(&static_cast<const StreamObject*>(object)->Dict());
         break;
       default:
         break;
@@ -36,74 +36,74 @@ void ForEachDirectReference(const TzkPDFObject* value,
   }
 }
 
-bool IsPageObject(const TzkPDFObjectStore& store, const TzkPDFIndirectObject* object) {
-  const auto* dict = object ? object->Value()->As<TzkPDFDictObject>() : nullptr;
-  const auto* type = dict ? ObjectAs<TzkPDFNameObject>(store.Resolve(dict->Lookup("/Type"))) : nullptr;
+bool IsPageObject(const ObjectStore& store, const IndirectObject* object) {
+  const auto* dict = object ? object->Value()->As<DictObject>() : nullptr;
+  const auto* type = dict ? ObjectAs<NameObject>(store.Resolve(dict->Lookup("/Type"))) : nullptr;
   return type && type->Text() == "/Page";
 }
 
-TzkPDFIndirectObject* StoredTarget(const TzkPDFObjectStore& store, const TzkPDFObject* reference) {
-  const auto* ref = ObjectAs<TzkPDFIndirectReference>(reference);
+IndirectObject* StoredTarget(const ObjectStore& store, const Object* reference) {
+  const auto* ref = ObjectAs<Reference>(reference);
   if (!ref) return nullptr;
-  if (TzkPDFIndirectObject* found = store.Find(ref)) return found;
+  if (IndirectObject* found = store.Find(ref)) return found;
   return store.Find(ref->DocumentNumber(), ref->ObjectNumber(), 0);
 }
 
-void CountReferences(const TzkPDFObjectStore& store, const TzkPDFObject* value) {
-  ForEachDirectReference(value, [&](const TzkPDFIndirectReference& ref) {
-    if (TzkPDFIndirectObject* target = StoredTarget(store, &ref)) target->IncUseCount();
+void CountReferences(const ObjectStore& store, const Object* value) {
+  ForEachDirectReference(value, [&](const Reference& ref) {
+    if (IndirectObject* target = StoredTarget(store, &ref)) target->IncUseCount();
   });
 }
 
-void ReleaseDropped(const TzkPDFObjectStore& store, const std::vector<const TzkPDFObject*>& dropped,
-                    const std::vector<TzkPDFIndirectObject*>& group) {
+void ReleaseDropped(const ObjectStore& store, const std::vector<const Object*>& dropped,
+                    const std::vector<IndirectObject*>& group) {
   // Trial: the uses each member keeps once the dropped values and the
   // members' references to each other are taken away.
-  std::unordered_map<TzkPDFIndirectObject*, int32_t> remaining;
-  for (TzkPDFIndirectObject* member : group) {
+  std::unordered_map<IndirectObject*, int32_t> remaining;
+  for (IndirectObject* member : group) {
     if (!IsPageObject(store, member)) remaining.emplace(member, member->UseCount());
   }
-  auto inGroup = [&](TzkPDFIndirectObject* object) { return object && remaining.count(object) > 0; };
-  auto trialRelease = [&](const TzkPDFIndirectReference& ref) {
-    TzkPDFIndirectObject* target = StoredTarget(store, &ref);
+  auto inGroup = [&](IndirectObject* object) { return object && remaining.count(object) > 0; };
+  auto trialRelease = [&](const Reference& ref) {
+    IndirectObject* target = StoredTarget(store, &ref);
     if (inGroup(target)) --remaining[target];
   };
   for (const auto& [member, uses] : remaining) ForEachDirectReference(member->Value(), trialRelease);
-  for (const TzkPDFObject* value : dropped) ForEachDirectReference(value, trialRelease);
+  for (const Object* value : dropped) ForEachDirectReference(value, trialRelease);
 
   // Members still used from outside stay, and so does all they reach.
-  std::unordered_set<TzkPDFIndirectObject*> alive;
-  std::vector<TzkPDFIndirectObject*> work;
+  std::unordered_set<IndirectObject*> alive;
+  std::vector<IndirectObject*> work;
   for (const auto& [member, uses] : remaining) {
     if (uses > 0 && alive.insert(member).second) work.push_back(member);
   }
   while (!work.empty()) {
-    TzkPDFIndirectObject* member = work.back();
+    IndirectObject* member = work.back();
     work.pop_back();
-    ForEachDirectReference(member->Value(), [&](const TzkPDFIndirectReference& ref) {
-      TzkPDFIndirectObject* target = StoredTarget(store, &ref);
+    ForEachDirectReference(member->Value(), [&](const Reference& ref) {
+      IndirectObject* target = StoredTarget(store, &ref);
       if (inGroup(target) && alive.insert(target).second) work.push_back(target);
     });
   }
 
   // Apply: every use that goes away is given back; an object outside the
   // group that reaches zero gives back its own uses in turn.
-  std::vector<TzkPDFIndirectObject*> freed;
-  auto release = [&](const TzkPDFIndirectReference& ref) {
-    TzkPDFIndirectObject* target = StoredTarget(store, &ref);
+  std::vector<IndirectObject*> freed;
+  auto release = [&](const Reference& ref) {
+    IndirectObject* target = StoredTarget(store, &ref);
     if (!target || target->UseCount() <= 0 || IsPageObject(store, target)) return;
     target->DecUseCount();
     if (target->UseCount() == 0 && !inGroup(target)) freed.push_back(target);
   };
-  for (const TzkPDFObject* value : dropped) ForEachDirectReference(value, release);
-  std::vector<TzkPDFIndirectObject*> dead;
+  for (const Object* value : dropped) ForEachDirectReference(value, release);
+  std::vector<IndirectObject*> dead;
   for (const auto& [member, uses] : remaining) {
     if (!alive.count(member)) dead.push_back(member);
   }
-  for (TzkPDFIndirectObject* member : dead) ForEachDirectReference(member->Value(), release);
-  for (TzkPDFIndirectObject* member : dead) member->SetUseCount(0);
+  for (IndirectObject* member : dead) ForEachDirectReference(member->Value(), release);
+  for (IndirectObject* member : dead) member->SetUseCount(0);
   while (!freed.empty()) {
-    TzkPDFIndirectObject* object = freed.back();
+    IndirectObject* object = freed.back();
     freed.pop_back();
     ForEachDirectReference(object->Value(), release);
   }

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/objects/zkClasses.h"
+#include "pdf/objects/ByteStream.h"
 
 namespace sarvane::pdf {
 
-class TzkExtMemStream : public TzkMemoryStream {
+class TzkExtMemStream : public MemoryStream {
  public:
   TzkExtMemStream() = default;
-  explicit TzkExtMemStream(std::string bytes) : TzkMemoryStream(std::move(bytes)) {}
+  explicit TzkExtMemStream(std::string bytes) : MemoryStream(std::move(bytes)) {}
 
   // The fixed-size reads raise a plain exception when the data ends first.
   uint8_t ReadByte();

@@ -24,9 +24,9 @@ void CheckDecodeLimit(std::size_t size) {
   if (size > limit) throw EDecodeLimitError(limit);
 }
 
-std::string StreamBytes(TzkStream& source) {
+std::string StreamBytes(ByteStream& source) {
   // The library's streams are nearly always in memory: no copy through Read.
-  if (const auto* memory = dynamic_cast<const TzkMemoryStream*>(&source)) return std::string(memory->Bytes());
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source)) return std::string(memory->Bytes());
   const int64_t saved = source.Position();
   source.Seek(0, soBeginning);
   std::string bytes = source.ReadBytes(source.Size());
@@ -37,23 +37,23 @@ std::string StreamBytes(TzkStream& source) {
 namespace {
 // Runs a text form on the source's bytes, without copying a memory stream.
 template <typename F>
-std::unique_ptr<TzkMemoryStream> ThroughText(TzkStream& source, F&& f) {
-  if (const auto* memory = dynamic_cast<const TzkMemoryStream*>(&source))
-    return std::make_unique<TzkMemoryStream>(f(std::string_view(memory->Bytes())));
+std::unique_ptr<MemoryStream> ThroughText(ByteStream& source, F&& f) {
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source))
+    return std::make_unique<MemoryStream>(f(std::string_view(memory->Bytes())));
   const std::string bytes = StreamBytes(source);
-  return std::make_unique<TzkMemoryStream>(f(std::string_view(bytes)));
+  return std::make_unique<MemoryStream>(f(std::string_view(bytes)));
 }
 }  // namespace
 
-std::unique_ptr<TzkMemoryStream> TzkFilter::EncodeStreamLevel(TzkStream& source, int levelIndex) {
+std::unique_ptr<MemoryStream> TzkFilter::EncodeStreamLevel(ByteStream& source, int levelIndex) {
   return ThroughText(source, [&](std::string_view s) { return EncodeTextLevel(s, levelIndex); });
 }
 
-std::unique_ptr<TzkMemoryStream> TzkFilter::EncodeStream(TzkStream& source) {
+std::unique_ptr<MemoryStream> TzkFilter::EncodeStream(ByteStream& source) {
   return ThroughText(source, [&](std::string_view s) { return EncodeText(s); });
 }
 
-std::unique_ptr<TzkMemoryStream> TzkFilter::DecodeStream(TzkStream& source) {
+std::unique_ptr<MemoryStream> TzkFilter::DecodeStream(ByteStream& source) {
   return ThroughText(source, [&](std::string_view s) { return DecodeText(s); });
 }
 

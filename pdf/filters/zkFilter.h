@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/objects/zkClasses.h"
+#include "pdf/objects/ByteStream.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {
@@ -52,7 +52,7 @@ void CheckDecodeLimit(std::size_t size);
 inline constexpr int kDefaultLevelIndex = 2;
 
 // All bytes of a stream from position 0; its position is left where it was.
-std::string StreamBytes(TzkStream& source);
+std::string StreamBytes(ByteStream& source);
 
 // Base of the filters. The text forms do the work; the stream forms read the
 // source from position 0 (leaving it unchanged) and return a new stream at
@@ -61,9 +61,9 @@ class TzkFilter {
  public:
   virtual ~TzkFilter() = default;
 
-  virtual std::unique_ptr<TzkMemoryStream> EncodeStreamLevel(TzkStream& source, int levelIndex);
-  virtual std::unique_ptr<TzkMemoryStream> EncodeStream(TzkStream& source);
-  virtual std::unique_ptr<TzkMemoryStream> DecodeStream(TzkStream& source);
+  virtual std::unique_ptr<MemoryStream> EncodeStreamLevel(ByteStream& source, int levelIndex);
+  virtual std::unique_ptr<MemoryStream> EncodeStream(ByteStream& source);
+  virtual std::unique_ptr<MemoryStream> DecodeStream(ByteStream& source);
 
   // Filters without levels ignore the index.
   virtual std::string EncodeTextLevel(std::string_view source, int levelIndex);

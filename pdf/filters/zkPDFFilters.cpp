@@ -8,7 +8,7 @@ namespace sarvane::pdf {
 
 namespace {
 
-const TzkPDFObject* Resolved(const TzkPDFObject* object, const TzkObjectResolver& resolve) {
+const Object* Resolved(const Object* object, const TzkObjectResolver& resolve) {
   if (object && resolve && object->IsIndirectReference()) return resolve(object);
   return object;
 }
@@ -56,13 +56,13 @@ std::string DecodeStep(uint8_t code, std::string_view source, const TzkPredictor
   }
 }
 
-std::string_view BytesOf(TzkStream& stream, std::string& holder) {
-  if (const auto* memory = dynamic_cast<const TzkMemoryStream*>(&stream)) return memory->Bytes();
+std::string_view BytesOf(ByteStream& stream, std::string& holder) {
+  if (const auto* memory = dynamic_cast<const MemoryStream*>(&stream)) return memory->Bytes();
   holder = StreamBytes(stream);
   return holder;
 }
 
-[[noreturn]] void ThrowParm(std::string_view key, const TzkPDFObject* value) {
+[[noreturn]] void ThrowParm(std::string_view key, const Object* value) {
   throw EInvalidPredictorParameter(Format(res::SInvalidPredictorParameter,
                                           std::string(key) + " " + std::string(KindDisplayName(value->Kind()))));
 }
@@ -81,18 +81,18 @@ uint8_t FilterCodeOf(std::string_view name) {
   throw EUnsupportedFilterError(name);
 }
 
-std::vector<uint8_t> FilterCodes(const TzkPDFObject* filter, const TzkObjectResolver& resolve) {
+std::vector<uint8_t> FilterCodes(const Object* filter, const TzkObjectResolver& resolve) {
   filter = Resolved(filter, resolve);
   std::vector<uint8_t> codes;
   if (!filter) return codes;
-  if (const auto* name = filter->As<TzkPDFNameObject>()) {
+  if (const auto* name = filter->As<NameObject>()) {
     codes.push_back(FilterCodeOf(name->Text()));
-  } else if (const auto* array = filter->As<TzkPDFArrayObject>()) {
+  } else if (const auto* array = filter->As<ArrayObject>()) {
     codes.reserve(static_cast<std::size_t>(array->Count()));
     for (int32_t i = 0; i < array->Count(); ++i) {
-      const TzkPDFObject* item = Resolved(array->ItemAt(i), resolve);
+      const Object* item = Resolved(array->ItemAt(i), resolve);
       if (!item) throw EInvalidCast();
-      codes.push_back(FilterCodeOf(item->Cast<TzkPDFNameObject>().Text()));
+      codes.push_back(FilterCodeOf(item->Cast<NameObject>().Text()));
     }
   } else {
     throw EUnexpectedFilterObject(KindDisplayName(filter->Kind()));
@@ -100,27 +100,27 @@ std::vector<uint8_t> FilterCodes(const TzkPDFObject* filter, const TzkObjectReso
   return codes;
 }
 
-std::unique_ptr<TzkMemoryStream> DecodeByCode(uint8_t code, TzkStream& source) {
+std::unique_ptr<MemoryStream> DecodeByCode(uint8_t code, ByteStream& source) {
   std::string holder;
-  return std::make_unique<TzkMemoryStream>(DecodeStep(code, BytesOf(source, holder), nullptr, false));
+  return std::make_unique<MemoryStream>(DecodeStep(code, BytesOf(source, holder), nullptr, false));
 }
 
 std::string DecodeTextByCode(uint8_t code, std::string_view source) {
   return DecodeStep(code, source, nullptr, true);
 }
 
-TzkPredictorParams ReadDecodeParms(const TzkPDFObject* parms, const TzkObjectResolver& resolve) {
+TzkPredictorParams ReadDecodeParms(const Object* parms, const TzkObjectResolver& resolve) {
   TzkPredictorParams p;
-  const auto* dict = ObjectAs<TzkPDFDictObject>(Resolved(parms, resolve));
+  const auto* dict = ObjectAs<DictObject>(Resolved(parms, resolve));
   if (!dict) return p;
   auto read = [&](std::string_view key, int64_t& out) {
-    const TzkPDFObject* value = Resolved(dict->Lookup(key), resolve);
+    const Object* value = Resolved(dict->Lookup(key), resolve);
     if (!value || value->IsNull()) return;
-    if (const auto* i = value->As<TzkPDFIntegerObject>()) {
+    if (const auto* i = value->As<IntegerObject>()) {
       out = i->Value();
-    } else if (const auto* l = value->As<TzkPDFInt64Object>()) {
+    } else if (const auto* l = value->As<Int64Object>()) {
       out = l->Value();
-    } else if (const auto* r = value->As<TzkPDFRealObject>()) {
+    } else if (const auto* r = value->As<RealObject>()) {
       // Some writers put "4.0"; a whole number in range is as good as an integer.
       const double v = r->Value();
       if (!(std::fabs(v) < 1e15) || v != std::floor(v)) ThrowParm(key, value);
@@ -139,16 +139,16 @@ TzkPredictorParams ReadDecodeParms(const TzkPDFObject* parms, const TzkObjectRes
   return p;
 }
 
-std::string DecodeChain(std::string_view data, const TzkPDFObject* filter,
-                        const TzkPDFObject* decodeParms, const TzkObjectResolver& resolve) {
+std::string DecodeChain(std::string_view data, const Object* filter,
+                        const Object* decodeParms, const TzkObjectResolver& resolve) {
   filter = Resolved(filter, resolve);
   if (!filter || filter->IsNull()) return std::string(data);
   const std::vector<uint8_t> codes = FilterCodes(filter, resolve);
 
   // A single dictionary stands for an array of one.
   decodeParms = Resolved(decodeParms, resolve);
-  const auto* parmArray = ObjectAs<TzkPDFArrayObject>(decodeParms);
-  auto parmsOf = [&](std::size_t i) -> const TzkPDFObject* {
+  const auto* parmArray = ObjectAs<ArrayObject>(decodeParms);
+  auto parmsOf = [&](std::size_t i) -> const Object* {
     if (parmArray) return parmArray->ItemAt(static_cast<int32_t>(i));
     return i == 0 ? decodeParms : nullptr;
   };
@@ -159,10 +159,10 @@ std::string DecodeChain(std::string_view data, const TzkPDFObject* filter,
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const uint8_t code = codes[i];
     if (code == fcDCTDecode) continue;
-    const TzkPDFObject* parms = parmsOf(i);
+    const Object* parms = parmsOf(i);
     TzkPredictorParams params;
     const bool hasParams = (code == fcFlateDecode || code == fcLZWDecode) &&
-                           ObjectAs<TzkPDFDictObject>(Resolved(parms, resolve));
+                           ObjectAs<DictObject>(Resolved(parms, resolve));
     if (hasParams) params = ReadDecodeParms(parms, resolve);
     work = DecodeStep(code, current, hasParams ? &params : nullptr, false);
     current = work;
@@ -171,17 +171,17 @@ std::string DecodeChain(std::string_view data, const TzkPDFObject* filter,
   return decoded ? work : std::string(data);
 }
 
-std::unique_ptr<TzkMemoryStream> DecodeChain(TzkStream& data, const TzkPDFObject* filter,
-                                             const TzkPDFObject* decodeParms,
+std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter,
+                                             const Object* decodeParms,
                                              const TzkObjectResolver& resolve) {
   std::string holder;
-  return std::make_unique<TzkMemoryStream>(
+  return std::make_unique<MemoryStream>(
       DecodeChain(BytesOf(data, holder), filter, decodeParms, resolve));
 }
 
-std::unique_ptr<TzkMemoryStream> UnpredictPng(TzkStream& source, int64_t columns) {
+std::unique_ptr<MemoryStream> UnpredictPng(ByteStream& source, int64_t columns) {
   const std::string rest = source.ReadBytes(source.Size() - source.Position());
-  return std::make_unique<TzkMemoryStream>(UnpredictPngBytes(rest, columns));
+  return std::make_unique<MemoryStream>(UnpredictPngBytes(rest, columns));
 }
 
 }  // namespace sarvane::pdf

@@ -11,12 +11,12 @@ namespace {
 
 using test::ZlibCompress;
 
-std::unique_ptr<TzkPDFNameObject> Name(std::string text) {
-  return std::make_unique<TzkPDFNameObject>(std::move(text));
+std::unique_ptr<NameObject> Name(std::string text) {
+  return std::make_unique<NameObject>(std::move(text));
 }
 
-std::unique_ptr<TzkPDFArrayObject> Names(std::initializer_list<const char*> names) {
-  auto a = std::make_unique<TzkPDFArrayObject>();
+std::unique_ptr<ArrayObject> Names(std::initializer_list<const char*> names) {
+  auto a = std::make_unique<ArrayObject>();
   for (const char* n : names) a->Add(Name(n));
   return a;
 }
@@ -63,7 +63,7 @@ TEST(FilterTables, CodeOfEachName) {
 TEST(FilterTables, CodesOfAFilterValue) {
   auto one = Name("/FlateDecode");
   auto chain = Names({"/ASCII85Decode", "/FlateDecode", "/DCTDecode"});
-  auto empty = std::make_unique<TzkPDFArrayObject>();
+  auto empty = std::make_unique<ArrayObject>();
   EXPECT_EQ(FilterCodes(one.get()), std::vector<uint8_t>({2}));
   EXPECT_EQ(FilterCodes(chain.get()), std::vector<uint8_t>({1, 2, 6}));
   EXPECT_EQ(FilterCodes(empty.get()), std::vector<uint8_t>());
@@ -76,15 +76,15 @@ TEST(FilterTables, CodesOfAFilterValue) {
   EXPECT_THROW(FilterCodes(withBadName.get()), EUnsupportedFilterError);
 
   const struct {
-    TzkPDFObjectPtr object;
+    ObjectPtr object;
     const char* message;
   } wrongKinds[] = {
-      {std::make_unique<TzkPDFIntegerObject>(2), "Unexpected filter object, found (Integer Object)"},
-      {std::make_unique<TzkPDFDictObject>(), "Unexpected filter object, found (Dictionary Object)"},
-      {std::make_unique<TzkPDFNullObject>(), "Unexpected filter object, found (Null Object)"},
-      {std::make_unique<TzkPDFStringObject>("(/FlateDecode)"),
+      {std::make_unique<IntegerObject>(2), "Unexpected filter object, found (Integer Object)"},
+      {std::make_unique<DictObject>(), "Unexpected filter object, found (Dictionary Object)"},
+      {std::make_unique<NullObject>(), "Unexpected filter object, found (Null Object)"},
+      {std::make_unique<StringObject>("(/FlateDecode)"),
        "Unexpected filter object, found (String Object)"},
-      {std::make_unique<TzkPDFIndirectReference>(101, 0, 5),
+      {std::make_unique<Reference>(101, 0, 5),
        "Unexpected filter object, found (IndirectReference Object)"},
   };
   for (const auto& c : wrongKinds) {
@@ -99,12 +99,12 @@ TEST(FilterTables, CodesOfAFilterValue) {
 
 TEST(FilterTables, ResolvesReferencesThroughTheCaller) {
   auto target = Name("/FlateDecode");
-  auto ref = std::make_unique<TzkPDFIndirectReference>(101, 0, 7);
-  auto dangling = std::make_unique<TzkPDFIndirectReference>(101, 0, 8);
-  TzkObjectResolver resolve = [&](const TzkPDFObject* o) -> const TzkPDFObject* {
-    return o->As<TzkPDFIndirectReference>()->ObjectNumber() == 7 ? target.get() : nullptr;
+  auto ref = std::make_unique<Reference>(101, 0, 7);
+  auto dangling = std::make_unique<Reference>(101, 0, 8);
+  TzkObjectResolver resolve = [&](const Object* o) -> const Object* {
+    return o->As<Reference>()->ObjectNumber() == 7 ? target.get() : nullptr;
   };
-  auto chain = std::make_unique<TzkPDFArrayObject>();
+  auto chain = std::make_unique<ArrayObject>();
   chain->Add(Name("/ASCIIHexDecode"));
   chain->Add(ref->Clone());
   EXPECT_EQ(FilterCodes(ref.get(), resolve), std::vector<uint8_t>({2}));
@@ -139,7 +139,7 @@ TEST(DecodeByCode, DecodesEachCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeTextByCode(c.code, c.in), c.out);
-    TzkMemoryStream source(c.in);
+    MemoryStream source(c.in);
     source.Seek(2, soBeginning);
     auto out = DecodeByCode(c.code, source);
     EXPECT_EQ(out->Bytes(), c.out);
@@ -150,7 +150,7 @@ TEST(DecodeByCode, DecodesEachCode) {
 }
 
 TEST(DecodeByCode, RejectsUnsupportedCodes) {
-  TzkMemoryStream fax("fax data\r\n");
+  MemoryStream fax("fax data\r\n");
   EXPECT_EQ(DecodeByCode(fcCCITTFaxDecode, fax)->Bytes(), "fax data\r\n");
   for (uint8_t code : {uint8_t{5}, uint8_t{7}, uint8_t{255}}) {
     try {
@@ -160,7 +160,7 @@ TEST(DecodeByCode, RejectsUnsupportedCodes) {
       EXPECT_STREQ(e.what(), "Unsupported filter");
     }
   }
-  TzkMemoryStream data("data");
+  MemoryStream data("data");
   EXPECT_THROW(DecodeByCode(7, data), EUnsupportedFilterError);
 }
 
@@ -168,12 +168,12 @@ TEST(DecodeChain, DecodesInOrder) {
   const std::string plain = "BT /F1 12 Tf (chain) Tj ET";
   auto a85flate = Names({"/ASCII85Decode", "/FlateDecode"});
   auto withDct = Names({"/DCTDecode", "/ASCIIHexDecode"});
-  auto nullFilter = std::make_unique<TzkPDFNullObject>();
+  auto nullFilter = std::make_unique<NullObject>();
   auto rl = Name("/RunLengthDecode");
   auto bad = Names({"/FlateDecode", "/JBIG2Decode"});
   const struct {
     const char* name;
-    const TzkPDFObject* filter;
+    const Object* filter;
     std::string in, out;
   } cases[] = {
       {"ascii85 then flate", a85flate.get(), Ascii85Encode(FlateEncode(plain)) + "\r\n", plain},
@@ -185,7 +185,7 @@ TEST(DecodeChain, DecodesInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeChain(c.in, c.filter), c.out);
-    TzkMemoryStream source(c.in);
+    MemoryStream source(c.in);
     EXPECT_EQ(DecodeChain(source, c.filter)->Bytes(), c.out);
     EXPECT_EQ(source.Bytes(), c.in);
   }
@@ -195,8 +195,8 @@ TEST(DecodeChain, DecodesInOrder) {
   EXPECT_THROW(DecodeChain(Ascii85Encode(FlateEncode(plain)), flateA85.get()), EZDecompressionError);
 }
 
-std::unique_ptr<TzkPDFDictObject> Parms(std::initializer_list<std::pair<const char*, int>> entries) {
-  auto d = std::make_unique<TzkPDFDictObject>();
+std::unique_ptr<DictObject> Parms(std::initializer_list<std::pair<const char*, int>> entries) {
+  auto d = std::make_unique<DictObject>();
   for (const auto& [k, v] : entries) d->AddInteger(k, v);
   return d;
 }
@@ -212,21 +212,21 @@ TEST(DecodeChain, AppliesPredictorsFromDecodeParms) {
   auto below10 = Parms({{"/Predictor", 5}, {"/Columns", 4}});
   auto noPredictor = Parms({{"/Columns", 4}});
   auto tiff = Parms({{"/Predictor", 2}, {"/Columns", 5}});
-  auto realColumns = std::make_unique<TzkPDFDictObject>();
+  auto realColumns = std::make_unique<DictObject>();
   realColumns->AddInteger("/Predictor", 12);
   realColumns->AddReal("/Columns", 4.0);
-  auto inArray = std::make_unique<TzkPDFArrayObject>();
+  auto inArray = std::make_unique<ArrayObject>();
   inArray->Add(Parms({{"/Predictor", 12}, {"/Columns", 4}}));
   auto hexFlate = Names({"/ASCIIHexDecode", "/FlateDecode"});
-  auto parallel = std::make_unique<TzkPDFArrayObject>();
-  parallel->Add(std::make_unique<TzkPDFNullObject>());
+  auto parallel = std::make_unique<ArrayObject>();
+  parallel->Add(std::make_unique<NullObject>());
   parallel->Add(Parms({{"/Predictor", 12}, {"/Columns", 4}}));
-  auto shortArray = std::make_unique<TzkPDFArrayObject>();
+  auto shortArray = std::make_unique<ArrayObject>();
   shortArray->Add(Parms({{"/Predictor", 12}, {"/Columns", 4}}));  // meant for AHx: not used
   const struct {
     const char* name;
-    const TzkPDFObject* filter;
-    const TzkPDFObject* parms;
+    const Object* filter;
+    const Object* parms;
     std::string in, out;
   } cases[] = {
       {"png 12", flate.get(), png.get(), packed, unpredicted},
@@ -273,16 +273,16 @@ TEST(DecodeChain, RejectsBadDecodeParms) {
   auto zeroColumns = Parms({{"/Predictor", 12}, {"/Columns", 0}});
   auto hugeColors = Parms({{"/Predictor", 15}, {"/Columns", 4}, {"/Colors", 1000}});
   auto oddBits = Parms({{"/Predictor", 12}, {"/Columns", 4}, {"/BitsPerComponent", 7}});
-  auto nameColumns = std::make_unique<TzkPDFDictObject>();
+  auto nameColumns = std::make_unique<DictObject>();
   nameColumns->AddInteger("/Predictor", 12);
   nameColumns->AddName("/Columns", "/Four");
-  auto fracColumns = std::make_unique<TzkPDFDictObject>();
+  auto fracColumns = std::make_unique<DictObject>();
   fracColumns->AddInteger("/Predictor", 12);
   fracColumns->AddReal("/Columns", 4.5);
   auto badTag = Parms({{"/Predictor", 12}, {"/Columns", 2}});
   const struct {
     const char* name;
-    const TzkPDFObject* parms;
+    const Object* parms;
     const char* message;
   } cases[] = {
       {"zero columns", zeroColumns.get(), "Invalid predictor parameter (/Columns 0)"},
@@ -305,7 +305,7 @@ TEST(DecodeChain, RejectsBadDecodeParms) {
 }
 
 TEST(UnpredictPng, ReadsFromTheCurrentPosition) {
-  TzkMemoryStream source("skip" + Bytes({2, 1, 2, 3, 4, 2, 1, 1, 1, 1}));
+  MemoryStream source("skip" + Bytes({2, 1, 2, 3, 4, 2, 1, 1, 1, 1}));
   source.Seek(4, soBeginning);
   auto out = UnpredictPng(source, 4);
   EXPECT_EQ(out->Bytes(), Bytes({1, 2, 3, 4, 2, 3, 4, 5}));
@@ -326,7 +326,7 @@ TEST(FilterClasses, StreamFormsMatchTextForms) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TzkMemoryStream source(data);
+    MemoryStream source(data);
     source.Seek(100, soBeginning);
     auto encoded = c.filter->EncodeStream(source);
     EXPECT_EQ(encoded->Bytes(), c.filter->EncodeText(data));
@@ -344,7 +344,7 @@ TEST(FilterClasses, StreamFormsMatchTextForms) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "This filter cannot encode");
   }
-  TzkMemoryStream source("abc");
+  MemoryStream source("abc");
   EXPECT_THROW(lzw.EncodeStream(source), Exception);
 }
 

@@ -8,8 +8,8 @@
 #include "pdf/document/zkDocResStrings.h"
 #include "pdf/document/zkPDFDocExceptions.h"
 #include "pdf/document/zkPDFUseCounts.h"
-#include "pdf/objects/zkClasses.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/ByteStream.h"
+#include "pdf/objects/Text.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -36,11 +36,11 @@ constexpr const char* kTriggerKeys[] = {"/E", "/X", "/D", "/U", "/Fo", "/Bl", "/
 
 std::string Num(double value) { return FormatNumber(value); }
 
-std::unique_ptr<TzkPDFNameObject> Prepared(std::string text) {
-  return std::make_unique<TzkPDFNameObject>(std::move(text));
+std::unique_ptr<NameObject> Prepared(std::string text) {
+  return std::make_unique<NameObject>(std::move(text));
 }
 
-std::unique_ptr<TzkPDFStringObject> Text(std::string_view text) { return TzkPDFStringObject::Literal(text); }
+std::unique_ptr<StringObject> Text(std::string_view text) { return StringObject::Literal(text); }
 
 std::string RectText(const TzkFieldRect& r) {
   return "[ " + Num(r.Left) + " " + Num(r.Top) + " " + Num(r.Right) + " " + Num(r.Bottom) + " ]";
@@ -54,8 +54,8 @@ int32_t OwnFieldFlags(const TzkPDFFormField& field) { return field.FieldFlags & 
 // here, whose single use is that reference.
 class TBuilder {
  public:
-  TBuilder(TzkExProPDFDocument& doc, TzkPDFFormField& field, TzkPDFDictObject& acroForm, double pageTop)
-      : doc_(doc), store_(doc.ObjectStore()), field_(field), acroForm_(acroForm), pageTop_(pageTop) {
+  TBuilder(TzkExProPDFDocument& doc, TzkPDFFormField& field, DictObject& acroForm, double pageTop)
+      : doc_(doc), store_(doc.Objects()), field_(field), acroForm_(acroForm), pageTop_(pageTop) {
     W = std::fabs(field.Rect.Left - field.Rect.Right);
     H = std::fabs(field.Rect.Top - field.Rect.Bottom);
   }
@@ -64,20 +64,20 @@ class TBuilder {
   std::string LastFontName;
   int32_t LastFontNumber = 0;
 
-  std::unique_ptr<TzkPDFIndirectReference> Ref(int32_t number) const {
-    return std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, number);
+  std::unique_ptr<Reference> Ref(int32_t number) const {
+    return std::make_unique<Reference>(doc_.DocumentNumber(), 0, number);
   }
 
-  int32_t NewObject(TzkPDFObjectPtr value) {
+  int32_t NewObject(ObjectPtr value) {
     const int32_t number = store_.NewObjectNumber();
-    store_.Store(std::make_unique<TzkPDFIndirectObject>(doc_.DocumentNumber(), std::move(value), 0, number, true));
+    store_.Store(std::make_unique<IndirectObject>(doc_.DocumentNumber(), std::move(value), 0, number, true));
     return number;
   }
 
   void SetNeedAppearances() { acroForm_.SetBoolean("/NeedAppearances", true); }
 
   // /BS as prepared text; a style outside the five writes nothing.
-  void AddBorderStyle(TzkPDFDictObject& widget) {
+  void AddBorderStyle(DictObject& widget) {
     if (!field_.BorderStyle) return;
     static constexpr const char* kClosing[] = {"/S>>", "/D>>", "/B>>", "/I>>", "/U>>"};
     const auto style = static_cast<size_t>(field_.BorderStyle->Style);
@@ -86,21 +86,21 @@ class TBuilder {
     SetNeedAppearances();
   }
 
-  void AddAlignment(TzkPDFDictObject& widget) {
+  void AddAlignment(DictObject& widget) {
     if (field_.Alignment <= 2) widget.AddInteger("/Q", field_.Alignment);
   }
 
-  void AddAdditionalAction(TzkPDFDictObject& widget, int32_t actionNumber) {
+  void AddAdditionalAction(DictObject& widget, int32_t actionNumber) {
     if (!actionNumber) return;
-    auto aa = std::make_unique<TzkPDFDictObject>();
+    auto aa = std::make_unique<DictObject>();
     aa->AddValue(kTriggerKeys[field_.ActionTrigger < 10 ? field_.ActionTrigger : 0], Ref(actionNumber));
     widget.AddValue("/AA", std::move(aa));
   }
 
   // /Type, /Subtype, /Rect, /BS, /Q and /AA: how the check box and the
   // choice fields begin.
-  std::unique_ptr<TzkPDFDictObject> WidgetStart(int32_t action) {
-    auto w = std::make_unique<TzkPDFDictObject>();
+  std::unique_ptr<DictObject> WidgetStart(int32_t action) {
+    auto w = std::make_unique<DictObject>();
     w->AddName("/Type", "/Annot");
     w->AddName("/Subtype", "/Widget");
     w->AddValue("/Rect", Prepared(RectText(field_.Rect)));
@@ -123,8 +123,8 @@ class TBuilder {
     return "[ " + ColourText(field_.BackgroundColor) + " ]";
   }
 
-  std::unique_ptr<TzkPDFDictObject> MakeMK() {
-    auto mk = std::make_unique<TzkPDFDictObject>();
+  std::unique_ptr<DictObject> MakeMK() {
+    auto mk = std::make_unique<DictObject>();
     mk->AddValue("/BG", Prepared(BackgroundText()));
     mk->AddValue("/BC", Prepared("[ " + ColourText(field_.BorderColor) + " ]"));
     return mk;
@@ -138,7 +138,7 @@ class TBuilder {
   // A ZapfDingbats font with its descriptor, under a new resource name.
   void MakeZapfFont() {
     LastFontName = NewFontResourceName();
-    auto descriptor = std::make_unique<TzkPDFDictObject>();
+    auto descriptor = std::make_unique<DictObject>();
     descriptor->AddName("/Type", "/FontDescriptor");
     descriptor->AddName("/FontName", "/ZapfDingbats");
     descriptor->AddInteger("/Flags", 4);
@@ -151,7 +151,7 @@ class TBuilder {
     descriptor->AddInteger("/StemH", 0);
     descriptor->AddInteger("/StemV", 0);
     const int32_t descriptorNumber = NewObject(std::move(descriptor));
-    auto font = std::make_unique<TzkPDFDictObject>();
+    auto font = std::make_unique<DictObject>();
     font->AddName("/Type", "/Font");
     font->AddName("/Subtype", "/Type1");
     if (!LastFontName.empty()) font->AddName("/Name", LastFontName);
@@ -174,7 +174,7 @@ class TBuilder {
                        : bold         ? "/Helvetica-Bold"
                        : italic       ? "/Helvetica-Oblique"
                                       : "/Helvetica";
-    auto font = std::make_unique<TzkPDFDictObject>();
+    auto font = std::make_unique<DictObject>();
     font->AddName("/Type", "/Font");
     font->AddName("/Subtype", "/Type1");
     font->AddName("/Name", LastFontName);
@@ -186,16 +186,16 @@ class TBuilder {
   // A form XObject using the last font; its /Resources value is spread over
   // three entries that the writer puts on three lines.
   int32_t MakeStream(std::string content) {
-    auto dict = std::make_unique<TzkPDFDictObject>();
+    auto dict = std::make_unique<DictObject>();
     dict->AddName("/Subtype", "/Form");
     dict->AddValue("/BBox", Prepared("[ 0 0 " + Num(W) + " " + Num(H) + "]"));
     dict->AddValue("/Resources", Prepared("<</ProcSet [ /PDF /Text ]"));
     dict->AddValue("/Font << " + LastFontName, Ref(LastFontNumber));
     // An empty key: AddValue would give it a "/".
-    dict->Add(std::make_unique<TzkPDFNameObject>(std::string()), Prepared(">> >> "));
+    dict->Add(std::make_unique<NameObject>(std::string()), Prepared(">> >> "));
     dict->AddInteger("/Length", static_cast<int32_t>(content.size()));
-    return NewObject(std::make_unique<TzkPDFStreamObject>(std::move(dict),
-                                                          std::make_unique<TzkMemoryStream>(std::move(content))));
+    return NewObject(std::make_unique<StreamObject>(std::move(dict),
+                                                          std::make_unique<MemoryStream>(std::move(content))));
   }
 
   // The check box's (and radio button's) boxes: kind 0 on, 1 off, 2 down.
@@ -231,8 +231,8 @@ class TBuilder {
     w->AddName("/V", state);
     w->AddName("/AS", state);
     w->AddName("/DV", state);
-    auto ap = std::make_unique<TzkPDFDictObject>();
-    auto normal = std::make_unique<TzkPDFDictObject>();
+    auto ap = std::make_unique<DictObject>();
+    auto normal = std::make_unique<DictObject>();
     normal->AddValue("/Yes", Ref(streams[0]));
     normal->AddValue("/Off", Ref(streams[1]));
     ap->AddValue("/N", std::move(normal));
@@ -265,7 +265,7 @@ class TBuilder {
     MakeTextFont();
     const int32_t stream = MakeStream(TextContent(text));
     acroForm_.SetValue("/DA", Text(DefaultAppearance()));
-    auto w = std::make_unique<TzkPDFDictObject>();
+    auto w = std::make_unique<DictObject>();
     w->AddName("/Type", "/Annot");
     w->AddName("/Subtype", "/Widget");
     AddBorderStyle(*w);
@@ -277,7 +277,7 @@ class TBuilder {
     w->AddName("/FT", "/Tx");
     w->AddValue("/V", Text(field_.Value));
     w->AddValue("/DV", Text(field_.DefaultValue));
-    auto ap = std::make_unique<TzkPDFDictObject>();
+    auto ap = std::make_unique<DictObject>();
     ap->AddValue("/N", Ref(stream));
     w->AddValue("/AP", std::move(ap));
     w->AddValue("/T", Text(field_.FieldName));
@@ -318,7 +318,7 @@ class TBuilder {
     w->AddValue("/Opt", Prepared(options));
     w->AddName("/FT", "/Ch");
     w->AddValue("/MK", MakeMK());
-    auto ap = std::make_unique<TzkPDFDictObject>();
+    auto ap = std::make_unique<DictObject>();
     ap->AddValue("/N", Ref(stream));
     w->AddValue("/AP", std::move(ap));
     w->AddValue("/DA", Text(DefaultAppearance()));
@@ -331,15 +331,15 @@ class TBuilder {
     return NewObject(std::move(w));
   }
 
-  std::unique_ptr<TzkPDFDictObject> ButtonAction(const TzkPDFFormPushButton& button) const {
-    auto a = std::make_unique<TzkPDFDictObject>();
+  std::unique_ptr<DictObject> ButtonAction(const TzkPDFFormPushButton& button) const {
+    auto a = std::make_unique<DictObject>();
     if (button.ButtonAction == 3) {
       a->AddName("/S", "/JavaScript");
       a->AddValue("/JS", Text(button.JavaScript));
     } else if (button.ButtonAction == 2) {
       a->AddName("/S", "/ResetForm");
       a->AddInteger("/Flags", 1);
-      a->AddValue("/Fields", std::make_unique<TzkPDFArrayObject>());
+      a->AddValue("/Fields", std::make_unique<ArrayObject>());
     } else if (button.ButtonAction == 1) {
       a->AddName("/S", "/SubmitForm");
       a->AddValue("/F", MakeTextString(Utf16ToAnsi(button.SubmitURL)));
@@ -355,7 +355,7 @@ class TBuilder {
     const int32_t normal = MakeStream(BevelContent(button.Caption));
     const int32_t pressed = MakeStream(BevelContent(down));
     const int32_t over = MakeStream(BevelContent(rollover));
-    auto w = std::make_unique<TzkPDFDictObject>();
+    auto w = std::make_unique<DictObject>();
     w->AddInteger("/F", 4);
     w->AddName("/Type", "/Annot");
     w->AddName("/Subtype", "/Widget");
@@ -375,7 +375,7 @@ class TBuilder {
     mk->AddValue("/CA", Text(button.Caption));
     w->AddValue("/MK", std::move(mk));
     w->AddName("/H", "/P");
-    auto ap = std::make_unique<TzkPDFDictObject>();
+    auto ap = std::make_unique<DictObject>();
     ap->AddValue("/N", Ref(normal));
     ap->AddValue("/D", Ref(pressed));
     ap->AddValue("/R", Ref(over));
@@ -391,9 +391,9 @@ class TBuilder {
 
  private:
   TzkExProPDFDocument& doc_;
-  TzkPDFObjectStore& store_;
+  ObjectStore& store_;
   TzkPDFFormField& field_;
-  TzkPDFDictObject& acroForm_;
+  DictObject& acroForm_;
   double pageTop_;
 };
 
@@ -410,33 +410,33 @@ char RadioGlyph(uint8_t style) {
 
 // The page's own /Annots array: an indirect one (perhaps shared by several
 // pages) is replaced by a copy, so a widget added here shows on this page only.
-TzkPDFArrayObject& OwnAnnots(TzkExProPDFDocument& doc, TzkPDFDictObject& pageDict) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
-  TzkPDFObject* value = pageDict.Lookup("/Annots");
-  if (auto* array = ObjectAs<TzkPDFArrayObject>(value)) return *array;
-  TzkPDFObjectPtr copy;
+ArrayObject& OwnAnnots(TzkExProPDFDocument& doc, DictObject& pageDict) {
+  ObjectStore& store = doc.Objects();
+  Object* value = pageDict.Lookup("/Annots");
+  if (auto* array = ObjectAs<ArrayObject>(value)) return *array;
+  ObjectPtr copy;
   if (value) {
-    if (const auto* stored = ObjectAs<TzkPDFArrayObject>(store.Resolve(value))) copy = stored->Clone();
+    if (const auto* stored = ObjectAs<ArrayObject>(store.Resolve(value))) copy = stored->Clone();
   }
-  if (!copy) copy = std::make_unique<TzkPDFArrayObject>();
+  if (!copy) copy = std::make_unique<ArrayObject>();
   sarvane::pdf::doc::CountReferences(store, copy.get());
   const int32_t index = pageDict.IndexOfKey("/Annots");
   if (index >= 0) {
-    TzkPDFObjectPtr old = pageDict.PutValueAt(index, std::move(copy));
+    ObjectPtr old = pageDict.PutValueAt(index, std::move(copy));
     sarvane::pdf::doc::ReleaseDropped(store, {old.get()}, {});
   } else {
     pageDict.AddValue("/Annots", std::move(copy));
   }
-  return *pageDict.LookupAs<TzkPDFArrayObject>("/Annots");
+  return *pageDict.LookupAs<ArrayObject>("/Annots");
 }
 
-TzkPDFDictObject& PageDictionary(TzkExProPDFDocument& doc, int page) {
-  return doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
+DictObject& PageDictionary(TzkExProPDFDocument& doc, int page) {
+  return doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
 }
 
 // The upper y of the page's media box, which field rectangles hang from.
 double PageTop(TzkExProPDFDocument& doc, int page) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
+  ObjectStore& store = doc.Objects();
   if (auto box = store.ResolveArray(PageDictionary(doc, page).Lookup("/MediaBox")); box && !box.IsWrapped()) {
     try {
       return ReadRect(*box)[3];
@@ -450,22 +450,22 @@ double PageTop(TzkExProPDFDocument& doc, int page) {
 }
 
 int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
-  auto parent = std::make_unique<TzkPDFDictObject>();
+  auto parent = std::make_unique<DictObject>();
   if (!field_.Value.empty()) parent->AddValue("/V", Prepared(field_.Value));
   if (radio.DefaultSelected && radio.SelectedIndex >= 0 &&
       radio.SelectedIndex < static_cast<int32_t>(radio.Buttons.size()))
     parent->AddName("/DV", "/" + radio.Buttons[static_cast<size_t>(radio.SelectedIndex)]->Value);
   parent->AddValue("/T", Text(field_.FieldName));
   parent->AddName("/FT", "/Btn");
-  parent->AddValue("/Kids", std::make_unique<TzkPDFArrayObject>());
+  parent->AddValue("/Kids", std::make_unique<ArrayObject>());
   parent->AddInteger("/F", 4);
   parent->AddValue("/TU", Text(field_.ToolTip));
   if (!radio.DefaultSelected) parent->AddInteger("/Ff", 49152);
   const int32_t parentNumber = NewObject(std::move(parent));
   auto* kids = store_.Find(doc_.DocumentNumber(), parentNumber, 0)
                    ->Value()
-                   ->Cast<TzkPDFDictObject>()
-                   .LookupAs<TzkPDFArrayObject>("/Kids");
+                   ->Cast<DictObject>()
+                   .LookupAs<ArrayObject>("/Kids");
   const char glyph = RadioGlyph(radio.RadioStyle);
   const int32_t action = MakeAction();
   for (size_t i = 0; i < radio.Buttons.size(); ++i) {
@@ -490,7 +490,7 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
       on[down] = MakeStream(std::move(content));
       off[down] = MakeStream(CheckContent(1, glyph, entry));
     }
-    auto w = std::make_unique<TzkPDFDictObject>();
+    auto w = std::make_unique<DictObject>();
     w->AddName("/Type", "/Annot");
     w->AddName("/Subtype", "/Widget");
     w->AddValue("/Rect", Prepared(RectText(entry.Rect)));
@@ -498,7 +498,7 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
     AddBorderStyle(*w);
     w->AddInteger("/Ff", OwnFieldFlags(field_));
     w->AddValue("/Parent", Ref(parentNumber));
-    auto mk = std::make_unique<TzkPDFDictObject>();
+    auto mk = std::make_unique<DictObject>();
     mk->AddValue("/BG", Prepared(field_.TransparentBackground ? BackgroundText()
                                                               : "[ " + ColourText(entry.BackgroundColor) + " ]"));
     mk->AddValue("/BC", Prepared("[ " + ColourText(entry.BorderColor) + " ]"));
@@ -507,9 +507,9 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
     AddAdditionalAction(*w, i == 0 ? action : 0);
     w->AddName("/AS", static_cast<int32_t>(i) == radio.SelectedIndex ? exportName : std::string("/Off"));
     w->AddName("/H", "/P");
-    auto ap = std::make_unique<TzkPDFDictObject>();
+    auto ap = std::make_unique<DictObject>();
     for (int down = 0; down < 2; ++down) {
-      auto states = std::make_unique<TzkPDFDictObject>();
+      auto states = std::make_unique<DictObject>();
       states->AddValue(exportName, Ref(on[down]));
       states->AddValue("/Off", Ref(off[down]));
       ap->AddValue(down ? "/D" : "/N", std::move(states));
@@ -526,28 +526,28 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
 }
 
 // The document's AcroForm dictionary, made when it has none.
-TzkPDFDictObject& FormDictionary(TzkExProPDFDocument& doc) {
-  TzkPDFObjectStore& store = doc.ObjectStore();
+DictObject& FormDictionary(TzkExProPDFDocument& doc) {
+  ObjectStore& store = doc.Objects();
   auto& catalog = doc.Catalog();
-  if (TzkPDFDictObject* acroForm = store.ResolveDictionary(catalog.AcroForm.get())) return *acroForm;
-  auto fresh = std::make_unique<TzkPDFDictObject>();
-  fresh->AddValue("/Fields", std::make_unique<TzkPDFArrayObject>());
+  if (DictObject* acroForm = store.ResolveDictionary(catalog.AcroForm.get())) return *acroForm;
+  auto fresh = std::make_unique<DictObject>();
+  fresh->AddValue("/Fields", std::make_unique<ArrayObject>());
   const int32_t number = store.NewObjectNumber();
   auto& acroForm =
-      store.Store(std::make_unique<TzkPDFIndirectObject>(doc.DocumentNumber(), std::move(fresh), 0, number, true))
+      store.Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(fresh), 0, number, true))
           ->Value()
-          ->Cast<TzkPDFDictObject>();
+          ->Cast<DictObject>();
   if (catalog.AcroForm) sarvane::pdf::doc::ReleaseDropped(store, {catalog.AcroForm.get()}, {});
-  catalog.AcroForm = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, number);
+  catalog.AcroForm = std::make_unique<Reference>(doc.DocumentNumber(), 0, number);
   return acroForm;
 }
 
-void AddToFields(TzkExProPDFDocument& doc, TzkPDFDictObject& acroForm, int32_t number) {
-  auto reference = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, number);
-  if (auto fields = doc.ObjectStore().ResolveArray(acroForm.Lookup("/Fields")); fields && !fields.IsWrapped()) {
+void AddToFields(TzkExProPDFDocument& doc, DictObject& acroForm, int32_t number) {
+  auto reference = std::make_unique<Reference>(doc.DocumentNumber(), 0, number);
+  if (auto fields = doc.Objects().ResolveArray(acroForm.Lookup("/Fields")); fields && !fields.IsWrapped()) {
     fields->Add(std::move(reference));
   } else {
-    auto fresh = std::make_unique<TzkPDFArrayObject>();
+    auto fresh = std::make_unique<ArrayObject>();
     fresh->Add(std::move(reference));
     acroForm.SetValue("/Fields", std::move(fresh));
   }
@@ -606,8 +606,8 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
   r = {TzkExProPDFDocument::ToPoints(unit, r.Left), top - TzkExProPDFDocument::ToPoints(unit, r.Top),
        TzkExProPDFDocument::ToPoints(unit, r.Right), top - TzkExProPDFDocument::ToPoints(unit, r.Bottom)};
 
-  TzkPDFObjectStore& store = doc.ObjectStore();
-  TzkPDFDictObject* acroForm = &FormDictionary(doc);
+  ObjectStore& store = doc.Objects();
+  DictObject* acroForm = &FormDictionary(doc);
 
   TBuilder builder(doc, field, *acroForm, top);
   int32_t number = 0;
@@ -627,8 +627,8 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
                                                   (list->MultiSelect ? 2097152 : 0));
   else
     throw EInvalidCast();
-  TzkPDFIndirectObject* object = store.Find(doc.DocumentNumber(), number, 0);
-  auto reference = [&] { return std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, number); };
+  IndirectObject* object = store.Find(doc.DocumentNumber(), number, 0);
+  auto reference = [&] { return std::make_unique<Reference>(doc.DocumentNumber(), 0, number); };
 
   if (!dynamic_cast<TzkPDFFormRadioButton*>(&field)) {
     OwnAnnots(doc, PageDictionary(doc, page)).Add(reference());
@@ -640,31 +640,31 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
   // stored one is first made the form's own), so each field costs the same
   // however many came before.
   if (builder.LastFontName.empty()) return;
-  TzkPDFDictObject* dr = store.ResolveDictionary(acroForm->Lookup("/DR"));
+  DictObject* dr = store.ResolveDictionary(acroForm->Lookup("/DR"));
   if (!dr) {
-    acroForm->SetValue("/DR", std::make_unique<TzkPDFDictObject>());
-    dr = acroForm->LookupAs<TzkPDFDictObject>("/DR");
+    acroForm->SetValue("/DR", std::make_unique<DictObject>());
+    dr = acroForm->LookupAs<DictObject>("/DR");
   }
-  TzkPDFObject* fontValue = dr->Lookup("/Font");
-  auto* fonts = ObjectAs<TzkPDFDictObject>(fontValue);
+  Object* fontValue = dr->Lookup("/Font");
+  auto* fonts = ObjectAs<DictObject>(fontValue);
   if (!fonts) {
-    TzkPDFObjectPtr copy;
+    ObjectPtr copy;
     if (const auto* stored = store.ResolveDictionary(fontValue)) copy = stored->Clone();
-    if (!copy) copy = std::make_unique<TzkPDFDictObject>();
+    if (!copy) copy = std::make_unique<DictObject>();
     sarvane::pdf::doc::CountReferences(store, copy.get());
     const int32_t index = dr->IndexOfKey("/Font");
     if (index >= 0) {
-      TzkPDFObjectPtr old = dr->PutValueAt(index, std::move(copy));
+      ObjectPtr old = dr->PutValueAt(index, std::move(copy));
       sarvane::pdf::doc::ReleaseDropped(store, {old.get()}, {});
     } else {
       dr->AddValue("/Font", std::move(copy));
     }
-    fonts = dr->LookupAs<TzkPDFDictObject>("/Font");
+    fonts = dr->LookupAs<DictObject>("/Font");
   }
-  auto fontRef = std::make_unique<TzkPDFIndirectReference>(doc.DocumentNumber(), 0, builder.LastFontNumber);
+  auto fontRef = std::make_unique<Reference>(doc.DocumentNumber(), 0, builder.LastFontNumber);
   store.Find(fontRef.get())->IncUseCount();
   if (const int32_t index = fonts->IndexOfKey(builder.LastFontName); index >= 0) {
-    TzkPDFObjectPtr old = fonts->PutValueAt(index, std::move(fontRef));
+    ObjectPtr old = fonts->PutValueAt(index, std::move(fontRef));
     sarvane::pdf::doc::ReleaseDropped(store, {old.get()}, {});
   } else {
     fonts->AddValue(builder.LastFontName, std::move(fontRef));
@@ -673,10 +673,10 @@ void AddFormField(TzkExProPDFDocument& doc, TzkPDFFormField& field, int page) {
 
 PageCovers::PageCovers(TzkExProPDFDocument& doc, TColor colour) : doc_(doc), colour_(colour) {}
 
-int32_t PageCovers::Shared(TzkPDFObjectPtr value) {
-  TzkPDFObjectStore& store = doc_.ObjectStore();
+int32_t PageCovers::Shared(ObjectPtr value) {
+  ObjectStore& store = doc_.Objects();
   const int32_t number = store.NewObjectNumber();
-  store.Store(std::make_unique<TzkPDFIndirectObject>(doc_.DocumentNumber(), std::move(value), 0, number, false));
+  store.Store(std::make_unique<IndirectObject>(doc_.DocumentNumber(), std::move(value), 0, number, false));
   return number;
 }
 
@@ -688,17 +688,17 @@ int32_t PageCovers::Appearance(double width, double height) {
   std::string content = ColourText(colour_) + " rg 0 w 0.6 0.6 " + FormatNumber(width - 2) + " " +
                         FormatNumber(height - 2) + " re f " + ColourText(0) + " RG 1 w 0.5 0.5 " +
                         FormatNumber(width - 1) + " " + FormatNumber(height - 1) + " re s";
-  auto dict = std::make_unique<TzkPDFDictObject>();
+  auto dict = std::make_unique<DictObject>();
   dict->AddName("/Type", "/XObject");
   dict->AddName("/Subtype", "/Form");
   dict->AddValue("/BBox", Prepared("[ 0 0 " + FormatNumber(width) + " " + FormatNumber(height) + " ]"));
   dict->AddInteger("/Length", static_cast<int32_t>(content.size()));
   const int32_t stream = Shared(
-      std::make_unique<TzkPDFStreamObject>(std::move(dict), std::make_unique<TzkMemoryStream>(std::move(content))));
-  doc_.ObjectStore().Find(doc_.DocumentNumber(), stream, 0)->SetUseCount(2);  // /N and /D
-  auto ap = std::make_unique<TzkPDFDictObject>();
-  ap->AddValue("/N", std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, stream));
-  ap->AddValue("/D", std::make_unique<TzkPDFIndirectReference>(doc_.DocumentNumber(), 0, stream));
+      std::make_unique<StreamObject>(std::move(dict), std::make_unique<MemoryStream>(std::move(content))));
+  doc_.Objects().Find(doc_.DocumentNumber(), stream, 0)->SetUseCount(2);  // /N and /D
+  auto ap = std::make_unique<DictObject>();
+  ap->AddValue("/N", std::make_unique<Reference>(doc_.DocumentNumber(), 0, stream));
+  ap->AddValue("/D", std::make_unique<Reference>(doc_.DocumentNumber(), 0, stream));
   at->second = Shared(std::move(ap));
   return at->second;
 }
@@ -706,24 +706,24 @@ int32_t PageCovers::Appearance(double width, double height) {
 void PageCovers::Add(const std::string& name, int page) {
   if (page < 1 || page > doc_.PageCount())
     throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
-  TzkPDFObjectStore& store = doc_.ObjectStore();
+  ObjectStore& store = doc_.Objects();
   const int32_t docNumber = doc_.DocumentNumber();
   // Each widget refers to the shared objects once.
   auto use = [&](int32_t number) {
     store.Find(docNumber, number, 0)->IncUseCount();
-    return std::make_unique<TzkPDFIndirectReference>(docNumber, 0, number);
+    return std::make_unique<Reference>(docNumber, 0, number);
   };
-  TzkPDFDictObject& acroForm = FormDictionary(doc_);
+  DictObject& acroForm = FormDictionary(doc_);
   if (!actions_) {
-    auto action = std::make_unique<TzkPDFDictObject>();
+    auto action = std::make_unique<DictObject>();
     action->AddName("/S", "/JavaScript");
     action->AddValue("/JS", Text(" "));
     const int32_t actionNumber = Shared(std::move(action));
     store.Find(docNumber, actionNumber, 0)->SetUseCount(1);
-    auto aa = std::make_unique<TzkPDFDictObject>();
-    aa->AddValue("/U", std::make_unique<TzkPDFIndirectReference>(docNumber, 0, actionNumber));
+    auto aa = std::make_unique<DictObject>();
+    aa->AddValue("/U", std::make_unique<Reference>(docNumber, 0, actionNumber));
     actions_ = Shared(std::move(aa));
-    auto mk = std::make_unique<TzkPDFDictObject>();
+    auto mk = std::make_unique<DictObject>();
     mk->AddValue("/BG", Prepared("[ " + ColourText(colour_) + " ]"));
     look_ = Shared(std::move(mk));
   }
@@ -731,7 +731,7 @@ void PageCovers::Add(const std::string& name, int page) {
   double width = 0, height = 0;
   doc_.GetPageSize(page, sarvane::pdf::doc::muPoints, width, height);
   const double top = PageTop(doc_, page);
-  auto w = std::make_unique<TzkPDFDictObject>();
+  auto w = std::make_unique<DictObject>();
   w->AddName("/Type", "/Annot");
   w->AddName("/Subtype", "/Widget");
   w->AddValue("/Rect", Prepared("[ 0 " + FormatNumber(top - height) + " " + FormatNumber(width) + " " +
@@ -744,9 +744,9 @@ void PageCovers::Add(const std::string& name, int page) {
   w->AddValue("/AP", use(Appearance(width, height)));
   w->AddValue("/AA", use(actions_));
   const int32_t widget = store.NewObjectNumber();
-  store.Store(std::make_unique<TzkPDFIndirectObject>(docNumber, std::move(w), 0, widget, true))->IncUseCount();
+  store.Store(std::make_unique<IndirectObject>(docNumber, std::move(w), 0, widget, true))->IncUseCount();
   OwnAnnots(doc_, PageDictionary(doc_, page))
-      .Add(std::make_unique<TzkPDFIndirectReference>(docNumber, 0, widget));  // and /Fields
+      .Add(std::make_unique<Reference>(docNumber, 0, widget));  // and /Fields
   AddToFields(doc_, acroForm, widget);
 }
 

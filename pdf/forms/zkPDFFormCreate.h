@@ -43,7 +43,7 @@ class PageCovers {
 
  private:
   // A new indirect object, its use count still 0.
-  int32_t Shared(sarvane::pdf::TzkPDFObjectPtr value);
+  int32_t Shared(sarvane::pdf::ObjectPtr value);
   // The /AP dictionary of the page size.
   int32_t Appearance(double width, double height);
 

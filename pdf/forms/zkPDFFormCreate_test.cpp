@@ -36,8 +36,8 @@ const std::string kA4 = "/MediaBox [0 0 595.2756 841.8898]";
 class FieldCreation : public testutil::TDocumentTest {
  protected:
   FieldCreation() : TDocumentTest("create") {}
-  TzkPDFIndirectObject& Object(int32_t number) {
-    return *doc_.ObjectStore().Find(doc_.DocumentNumber(), number, 0);
+  IndirectObject& Object(int32_t number) {
+    return *doc_.Objects().Find(doc_.DocumentNumber(), number, 0);
   }
   std::string ObjectText(int32_t number) {
     std::string text;
@@ -45,12 +45,12 @@ class FieldCreation : public testutil::TDocumentTest {
     // Resource names are random.
     return std::regex_replace(text, std::regex("/ZmvFnt[0-9]+"), "/ZmvFntN");
   }
-  TzkPDFDictObject* AcroForm() { return doc_.ObjectStore().ResolveDictionary(doc_.Catalog().AcroForm.get()); }
+  DictObject* AcroForm() { return doc_.Objects().ResolveDictionary(doc_.Catalog().AcroForm.get()); }
 };
 
 TEST_F(FieldCreation, OverlayCheckBoxOnA4MatchesItsGoldenObjects) {
   Load(Pages({kA4}));
-  const int32_t first = doc_.ObjectStore().NewObjectNumber() + 1;  // the AcroForm takes the next number
+  const int32_t first = doc_.Objects().NewObjectNumber() + 1;  // the AcroForm takes the next number
   doc_.SetMeasurementUnit(sarvane::pdf::doc::muMM);
   TzkPDFFormCheckBox box;
   box.FieldName = "ViewLimit0";
@@ -77,8 +77,8 @@ TEST_F(FieldCreation, OverlayCheckBoxOnA4MatchesItsGoldenObjects) {
               "/Encoding /WinAnsiEncoding\r\n/FirstChar 32\r\n/LastChar 255\r\n");
     EXPECT_NE(font.find("/Widths  [ 1000 1030 1144 "), std::string::npos);
     EXPECT_NE(font.find("785 892 892 1034 ]\r\n/FontDescriptor " + std::to_string(d) + " 0 R\r\n>>"), std::string::npos);
-    const auto& stream = Object(d + 2).Value()->Cast<TzkPDFStreamObject>();
-    EXPECT_EQ(stream.Dict().LookupAs<TzkPDFIntegerObject>("/Length")->Value(),
+    const auto& stream = Object(d + 2).Value()->Cast<StreamObject>();
+    EXPECT_EQ(stream.Dict().LookupAs<IntegerObject>("/Length")->Value(),
               static_cast<int32_t>(stream.DataBytes().size()));
     EXPECT_EQ(std::regex_replace(ObjectText(d + 2), std::regex("/Length [0-9]+"), "/Length L"),
               "<<\r\n/Subtype /Form\r\n/BBox [ 0 0 595.2744 841.88808]\r\n/Resources <</ProcSet [ /PDF /Text ]\r\n"
@@ -133,7 +133,7 @@ TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
     box.Rect = {10, 10, 30, 30};
     row.set(box);
     AddFormField(doc_, box, 2);
-    const int32_t widget = doc_.ObjectStore().NewObjectNumber() - 1;
+    const int32_t widget = doc_.Objects().NewObjectNumber() - 1;
     const std::string text = ObjectText(widget);
     for (const auto& e : row.expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
     EXPECT_EQ(AcroForm()->Lookup("/NeedAppearances") != nullptr, row.needAppearances);
@@ -231,8 +231,8 @@ TEST_F(FieldCreation, SharedAnnotsArrayGetsAPerPageCopy) {
   AddFormField(doc_, box, 1);
   SaveAndReload();
   auto count = [&](int page) {
-    auto& dict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
-    return doc_.ObjectStore().ResolveArray(dict.Lookup("/Annots"))->Count();
+    auto& dict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+    return doc_.Objects().ResolveArray(dict.Lookup("/Annots"))->Count();
   };
   EXPECT_EQ(count(1), 2);
   EXPECT_EQ(count(2), 1);
@@ -250,8 +250,8 @@ TEST_F(FieldCreation, IndirectDefaultResourcesAreKeptAndExtended) {
     AddFormField(doc_, box, 1);
   }
   SaveAndReload();
-  auto* fonts = doc_.ObjectStore().ResolveDictionary(
-      doc_.ObjectStore().ResolveDictionary(AcroForm()->Lookup("/DR"))->Lookup("/Font"));
+  auto* fonts = doc_.Objects().ResolveDictionary(
+      doc_.Objects().ResolveDictionary(AcroForm()->Lookup("/DR"))->Lookup("/Font"));
   ASSERT_NE(fonts, nullptr);
   EXPECT_EQ(fonts->Count(), 4);  // /Helv and one per check box
   EXPECT_EQ(doc_.FormFields()->Count(), 3);
@@ -264,17 +264,17 @@ TEST_F(FieldCreation, IndirectDefaultResourcesAreKeptAndExtended) {
 TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
   const std::string letter = "/MediaBox [0 0 612 792]";
   Load(Pages({kA4, letter, kA4}));
-  const int32_t before = doc_.ObjectStore().HighestNumber();
+  const int32_t before = doc_.Objects().HighestNumber();
   PageCovers covers(doc_, 0xDAFFFF);
   for (int page = 1; page <= 3; ++page) covers.Add("ViewLimit" + std::to_string(page - 1), page);
   EXPECT_THROW(covers.Add("x", 4), sarvane::pdf::doc::EInvalidPageError);
   // The AcroForm, the action, /AA, /MK, two streams with their /AP, three widgets.
-  EXPECT_EQ(doc_.ObjectStore().HighestNumber() - before, 11);
+  EXPECT_EQ(doc_.Objects().HighestNumber() - before, 11);
 
   std::map<int32_t, int> uses;  // shared object -> references to it
   std::vector<int32_t> appearanceOfPage;
-  auto refTo = [&](const TzkPDFDictObject& dict, const char* key) {
-    const auto* ref = dict.LookupAs<TzkPDFIndirectReference>(key);
+  auto refTo = [&](const DictObject& dict, const char* key) {
+    const auto* ref = dict.LookupAs<Reference>(key);
     EXPECT_TRUE(ref) << key;
     if (!ref) return 0;
     uses[ref->ObjectNumber()] += 1;
@@ -282,28 +282,28 @@ TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
   };
   for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
-    const auto& pageDict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
-    const auto* annots = pageDict.LookupAs<TzkPDFArrayObject>("/Annots");
+    const auto& pageDict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+    const auto* annots = pageDict.LookupAs<ArrayObject>("/Annots");
     ASSERT_TRUE(annots);
     ASSERT_EQ(annots->Count(), 1);
-    const auto* widgetRef = ObjectAs<TzkPDFIndirectReference>(annots->ItemAt(0));
+    const auto* widgetRef = ObjectAs<Reference>(annots->ItemAt(0));
     ASSERT_TRUE(widgetRef);
     EXPECT_EQ(Object(widgetRef->ObjectNumber()).UseCount(), 2);  // /Annots and /Fields
-    const auto& w = Object(widgetRef->ObjectNumber()).Value()->Cast<TzkPDFDictObject>();
-    EXPECT_EQ(w.LookupAs<TzkPDFIntegerObject>("/Ff")->Value(), 65537);  // push button, read-only
-    EXPECT_EQ(w.LookupAs<TzkPDFIntegerObject>("/F")->Value(), 4);
+    const auto& w = Object(widgetRef->ObjectNumber()).Value()->Cast<DictObject>();
+    EXPECT_EQ(w.LookupAs<IntegerObject>("/Ff")->Value(), 65537);  // push button, read-only
+    EXPECT_EQ(w.LookupAs<IntegerObject>("/F")->Value(), 4);
     EXPECT_EQ(w.Lookup("/DA"), nullptr);  // no caption, no font
     refTo(w, "/MK");
     const int32_t ap = refTo(w, "/AP");
     appearanceOfPage.push_back(ap);
     const int32_t aa = refTo(w, "/AA");
     if (page == 1) {
-      const auto& apDict = Object(ap).Value()->Cast<TzkPDFDictObject>();
+      const auto& apDict = Object(ap).Value()->Cast<DictObject>();
       EXPECT_EQ(refTo(apDict, "/N"), refTo(apDict, "/D"));
-      refTo(Object(aa).Value()->Cast<TzkPDFDictObject>(), "/U");
+      refTo(Object(aa).Value()->Cast<DictObject>(), "/U");
     }
     if (page == 2) {
-      const auto& apDict = Object(ap).Value()->Cast<TzkPDFDictObject>();
+      const auto& apDict = Object(ap).Value()->Cast<DictObject>();
       const int32_t stream = refTo(apDict, "/N");
       EXPECT_EQ(refTo(apDict, "/D"), stream);
       EXPECT_EQ(ObjectText(stream),

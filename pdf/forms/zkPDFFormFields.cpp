@@ -10,7 +10,7 @@
 #include "pdf/document/zkPDFUseCounts.h"
 #include "pdf/filters/zkPDFFilters.h"
 #include "pdf/forms/zkFormsResStrings.h"
-#include "pdf/objects/zkPDFText.h"
+#include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
 
 namespace sarvane::pdf::forms {
@@ -39,17 +39,17 @@ constexpr int32_t kFlagPushButton = 1 << 16;
 constexpr int32_t kFlagCombo = 1 << 17;
 
 template <typename T>
-const T* Resolved(const TzkPDFObjectStore& store, TzkPDFObject* object) {
+const T* Resolved(const ObjectStore& store, Object* object) {
   return ObjectAs<T>(store.Resolve(object));
 }
 
-bool IntegerOf(const TzkPDFObjectStore& store, TzkPDFObject* object, int32_t& value) {
-  const TzkPDFObject* resolved = store.Resolve(object);
-  if (const auto* i = ObjectAs<TzkPDFIntegerObject>(resolved)) {
+bool IntegerOf(const ObjectStore& store, Object* object, int32_t& value) {
+  const Object* resolved = store.Resolve(object);
+  if (const auto* i = ObjectAs<IntegerObject>(resolved)) {
     value = i->Value();
     return true;
   }
-  if (const auto* i = ObjectAs<TzkPDFInt64Object>(resolved)) {
+  if (const auto* i = ObjectAs<Int64Object>(resolved)) {
     value = static_cast<int32_t>(i->Value());
     return true;
   }
@@ -57,11 +57,11 @@ bool IntegerOf(const TzkPDFObjectStore& store, TzkPDFObject* object, int32_t& va
 }
 
 // A string's bytes (a hexadecimal one's too).
-std::string StringBytes(const TzkPDFStringObject& s) { return s.IsHex() ? HexToBytes(s.Content()) : s.Content(); }
+std::string StringBytes(const StringObject& s) { return s.IsHex() ? HexToBytes(s.Content()) : s.Content(); }
 
 // Document text in the system code page: bytes that begin with FE FF are
 // UTF-16BE, anything else is single-byte text as it stands.
-std::string DocumentText(const TzkPDFStringObject& s) {
+std::string DocumentText(const StringObject& s) {
   std::string bytes = StringBytes(s);
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
@@ -70,15 +70,15 @@ std::string DocumentText(const TzkPDFStringObject& s) {
   return bytes;
 }
 
-std::string ValueText(const TzkPDFObjectStore& store, TzkPDFObject* value) {
-  const TzkPDFObject* resolved = store.Resolve(value);
-  if (const auto* n = ObjectAs<TzkPDFNameObject>(resolved)) return n->BareName();
-  if (const auto* s = ObjectAs<TzkPDFStringObject>(resolved)) return DocumentText(*s);
-  if (const auto* stream = ObjectAs<TzkPDFStreamObject>(resolved)) {
-    const TzkObjectResolver resolve = [&](const TzkPDFObject* o) -> const TzkPDFObject* {
-      return store.Resolve(const_cast<TzkPDFObject*>(o));
+std::string ValueText(const ObjectStore& store, Object* value) {
+  const Object* resolved = store.Resolve(value);
+  if (const auto* n = ObjectAs<NameObject>(resolved)) return n->BareName();
+  if (const auto* s = ObjectAs<StringObject>(resolved)) return DocumentText(*s);
+  if (const auto* stream = ObjectAs<StreamObject>(resolved)) {
+    const TzkObjectResolver resolve = [&](const Object* o) -> const Object* {
+      return store.Resolve(const_cast<Object*>(o));
     };
-    const TzkPDFDictObject& dict = stream->Dict();
+    const DictObject& dict = stream->Dict();
     return DecodeChain(stream->DataBytes(), store.Resolve(dict.Lookup("/Filter")),
                        store.Resolve(dict.Lookup("/DecodeParms")), resolve);
   }
@@ -103,10 +103,10 @@ void AddItem(TzkAcroFormField& field, std::string item) {
 }
 
 // The appearance state names of a button's node: the keys of /AP /N.
-void AddAppearanceStates(const TzkPDFObjectStore& store, TzkAcroFormField& field, const TzkPDFDictObject& node) {
+void AddAppearanceStates(const ObjectStore& store, TzkAcroFormField& field, const DictObject& node) {
   if (field.FieldType != ftRadioButton && field.FieldType != ftCheckBox) return;
-  const auto* ap = Resolved<TzkPDFDictObject>(store, node.Lookup("/AP"));
-  const auto* normal = ap ? Resolved<TzkPDFDictObject>(store, ap->Lookup("/N")) : nullptr;
+  const auto* ap = Resolved<DictObject>(store, node.Lookup("/AP"));
+  const auto* normal = ap ? Resolved<DictObject>(store, ap->Lookup("/N")) : nullptr;
   if (!normal) return;
   const bool skipOff = field.FieldType == ftRadioButton && (field.FieldFlags & kFlagNoToggleToOff);
   for (int32_t i = 0; i < normal->Count(); ++i) {
@@ -116,40 +116,40 @@ void AddAppearanceStates(const TzkPDFObjectStore& store, TzkAcroFormField& field
   }
 }
 
-void ReadOptions(const TzkPDFObjectStore& store, TzkAcroFormField& field, const TzkPDFDictObject& node) {
+void ReadOptions(const ObjectStore& store, TzkAcroFormField& field, const DictObject& node) {
   field.Items.clear();
-  const auto* options = Resolved<TzkPDFArrayObject>(store, node.Lookup("/Opt"));
+  const auto* options = Resolved<ArrayObject>(store, node.Lookup("/Opt"));
   if (!options) return;
   for (int32_t i = 0; i < options->Count(); ++i) {
-    const TzkPDFObject* option = store.Resolve(options->ItemAt(i));
-    if (const auto* s = ObjectAs<TzkPDFStringObject>(option)) {
+    const Object* option = store.Resolve(options->ItemAt(i));
+    if (const auto* s = ObjectAs<StringObject>(option)) {
       field.Items.push_back(DocumentText(*s));
-    } else if (const auto* pair = ObjectAs<TzkPDFArrayObject>(option)) {
+    } else if (const auto* pair = ObjectAs<ArrayObject>(option)) {
       // [export display]: the export values.
       for (int32_t k = 0; k < pair->Count(); k += 2) {
-        if (const auto* e = Resolved<TzkPDFStringObject>(store, pair->ItemAt(k))) field.Items.push_back(DocumentText(*e));
+        if (const auto* e = Resolved<StringObject>(store, pair->ItemAt(k))) field.Items.push_back(DocumentText(*e));
       }
     }
   }
 }
 
 // The font entries of a /DR dictionary, references followed.
-const TzkPDFDictObject* ResourceFonts(const TzkPDFObjectStore& store, TzkPDFObject* resources) {
-  const auto* dr = Resolved<TzkPDFDictObject>(store, resources);
-  return dr ? Resolved<TzkPDFDictObject>(store, dr->Lookup("/Font")) : nullptr;
+const DictObject* ResourceFonts(const ObjectStore& store, Object* resources) {
+  const auto* dr = Resolved<DictObject>(store, resources);
+  return dr ? Resolved<DictObject>(store, dr->Lookup("/Font")) : nullptr;
 }
 
-std::string AppearanceText(const TzkPDFObjectStore& store, TzkPDFObject* da) {
-  const auto* s = Resolved<TzkPDFStringObject>(store, da);
+std::string AppearanceText(const ObjectStore& store, Object* da) {
+  const auto* s = Resolved<StringObject>(store, da);
   return s ? StringBytes(*s) : std::string();
 }
 
 struct FieldFrame {
-  TzkPDFIndirectObject* Node;
+  IndirectObject* Node;
   int32_t Parent;  // index of the parent's record, -1 for none
   std::string ParentName;
   std::shared_ptr<const std::string> Appearance;
-  std::shared_ptr<const TzkPDFDictObject> Fonts;
+  std::shared_ptr<const DictObject> Fonts;
   std::string InheritedType;
   int32_t InheritedFlags;
   int Depth;
@@ -159,8 +159,8 @@ struct FieldFrame {
 
 // ------------------------------------------------------------ appearance
 
-std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, const TzkPDFDictObject* fonts,
-                                                    const TzkPDFObjectStore& store) {
+std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, const DictObject* fonts,
+                                                    const ObjectStore& store) {
   if (text.empty() || !fonts) return nullptr;
   std::vector<std::string_view> words;
   for (size_t i = 0; i < text.size();) {
@@ -200,7 +200,7 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, con
   const std::ptrdiff_t tf = firstOperator("Tf", 2);
   if (tf < 0) return info;
   const std::string name(words[tf - 2]);
-  TzkPDFObject* entry = fonts->Lookup(name);
+  Object* entry = fonts->Lookup(name);
   if (!entry) return info;
   double size = 0;
   const std::string_view sizeWord = words[tf - 1];
@@ -209,8 +209,8 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, con
   info->ResourceName = name;
   info->FontReference = entry->Clone();
   info->Font.Size = static_cast<int>(std::lround(size));
-  if (const auto* font = Resolved<TzkPDFDictObject>(store, entry)) {
-    if (const auto* base = Resolved<TzkPDFNameObject>(store, font->Lookup("/BaseFont"))) {
+  if (const auto* font = Resolved<DictObject>(store, entry)) {
+    if (const auto* base = Resolved<NameObject>(store, font->Lookup("/BaseFont"))) {
       const std::string baseName = base->BareName();
       info->Font.Name = baseName.substr(0, baseName.find_first_of(",-"));
       info->Font.Bold = baseName.find("Bold") != std::string::npos;
@@ -222,25 +222,25 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, con
 
 // ------------------------------------------------------------ reading
 
-void ReadAcroForm(TzkExPDFDocument& doc, TzkPDFObject* acroForm) {
+void ReadAcroForm(TzkExPDFDocument& doc, Object* acroForm) {
   doc.SetFormFields(nullptr);
-  const TzkPDFObjectStore& store = doc.ObjectStore();
-  const auto* form = Resolved<TzkPDFDictObject>(store, acroForm);
+  const ObjectStore& store = doc.Objects();
+  const auto* form = Resolved<DictObject>(store, acroForm);
   if (!form) return;
-  const auto* fieldArray = Resolved<TzkPDFArrayObject>(store, form->Lookup("/Fields"));
+  const auto* fieldArray = Resolved<ArrayObject>(store, form->Lookup("/Fields"));
   if (!fieldArray) return;
 
-  std::shared_ptr<const TzkPDFDictObject> formFonts;
+  std::shared_ptr<const DictObject> formFonts;
   if (const auto* fonts = ResourceFonts(store, form->Lookup("/DR")))
-    formFonts.reset(static_cast<TzkPDFDictObject*>(fonts->Clone().release()));
+    formFonts.reset(static_cast<DictObject*>(fonts->Clone().release()));
   auto formAppearance = std::make_shared<const std::string>(AppearanceText(store, form->Lookup("/DA")));
 
   auto list = std::make_shared<TzkAcroFormFields>();
-  std::unordered_set<const TzkPDFIndirectObject*> seen;
+  std::unordered_set<const IndirectObject*> seen;
   std::vector<FieldFrame> stack;
-  auto pushKids = [&](const TzkPDFArrayObject& kids, const FieldFrame& frame) {
+  auto pushKids = [&](const ArrayObject& kids, const FieldFrame& frame) {
     for (int32_t i = kids.Count() - 1; i >= 0; --i) {
-      TzkPDFIndirectObject* kid = StoredTarget(store, kids.ItemAt(i));
+      IndirectObject* kid = StoredTarget(store, kids.ItemAt(i));
       if (!kid || seen.count(kid)) continue;
       FieldFrame next = frame;
       next.Node = kid;
@@ -254,11 +254,11 @@ void ReadAcroForm(TzkExPDFDocument& doc, TzkPDFObject* acroForm) {
     stack.pop_back();
     // A node met again (a /Kids cycle, or one node listed twice) is read once.
     if (!seen.insert(frame.Node).second) continue;
-    const auto* node = frame.Node->Value()->As<TzkPDFDictObject>();
+    const auto* node = frame.Node->Value()->As<DictObject>();
     if (!node) continue;
     TzkAcroFormField* parent = frame.Parent >= 0 ? &(*list)[frame.Parent] : nullptr;
 
-    const bool named = Resolved<TzkPDFStringObject>(store, node->Lookup("/T")) != nullptr;
+    const bool named = Resolved<StringObject>(store, node->Lookup("/T")) != nullptr;
     if (parent) {
       if (parent->Value.empty() && node->Lookup("/V")) parent->Value = ValueText(store, node->Lookup("/V"));
       AddAppearanceStates(store, *parent, *node);
@@ -269,17 +269,17 @@ void ReadAcroForm(TzkExPDFDocument& doc, TzkPDFObject* acroForm) {
     if (hasAnnotFlags && parent) parent->AnnotFlags = annotFlags;
 
     std::string defaultValue;
-    if (TzkPDFObject* dv = node->Lookup("/DV")) {
-      const TzkPDFObject* resolved = store.Resolve(dv);
+    if (Object* dv = node->Lookup("/DV")) {
+      const Object* resolved = store.Resolve(dv);
       if (resolved && (resolved->IsString() || resolved->IsName())) defaultValue = ValueText(store, dv);
     }
 
     std::shared_ptr<const std::string> appearance = frame.Appearance;
     if (node->Lookup("/DA")) appearance = std::make_shared<const std::string>(AppearanceText(store, node->Lookup("/DA")));
-    std::shared_ptr<const TzkPDFDictObject> fonts = frame.Fonts;
+    std::shared_ptr<const DictObject> fonts = frame.Fonts;
     if (node->Lookup("/DR")) {
-      auto merged = frame.Fonts ? std::unique_ptr<TzkPDFDictObject>(static_cast<TzkPDFDictObject*>(frame.Fonts->Clone().release()))
-                                : std::make_unique<TzkPDFDictObject>();
+      auto merged = frame.Fonts ? std::unique_ptr<DictObject>(static_cast<DictObject*>(frame.Fonts->Clone().release()))
+                                : std::make_unique<DictObject>();
       merged->MergeFrom(ResourceFonts(store, node->Lookup("/DR")));
       fonts = std::move(merged);
     }
@@ -290,15 +290,15 @@ void ReadAcroForm(TzkExPDFDocument& doc, TzkPDFObject* acroForm) {
     int32_t flags = frame.InheritedFlags;
     IntegerOf(store, node->Lookup("/Ff"), flags);
     std::string type = frame.InheritedType;
-    if (const auto* ft = Resolved<TzkPDFNameObject>(store, node->Lookup("/FT"))) type = ft->Text();
+    if (const auto* ft = Resolved<NameObject>(store, node->Lookup("/FT"))) type = ft->Text();
 
     std::string fullName;
     int32_t record = -1;
-    if (const auto* t = Resolved<TzkPDFStringObject>(store, node->Lookup("/T"))) {
+    if (const auto* t = Resolved<StringObject>(store, node->Lookup("/T"))) {
       const std::string own = DocumentText(*t);
       fullName = frame.ParentName.empty() ? own : frame.ParentName + "." + own;
       if (!type.empty()) {
-        auto field = std::make_unique<TzkAcroFormField>(&doc.ObjectStore(), frame.Node);
+        auto field = std::make_unique<TzkAcroFormField>(&doc.Objects(), frame.Node);
         field->FullName = fullName;
         field->FieldType = FieldTypeOf(type, flags);
         field->FieldFlags = flags;
@@ -321,7 +321,7 @@ void ReadAcroForm(TzkExPDFDocument& doc, TzkPDFObject* acroForm) {
       }
     }
 
-    const auto* kids = Resolved<TzkPDFArrayObject>(store, node->Lookup("/Kids"));
+    const auto* kids = Resolved<ArrayObject>(store, node->Lookup("/Kids"));
     if (!kids) continue;
     if (frame.Depth >= kMaxFieldDepth) {
       if (doc.OnWarning)
@@ -369,13 +369,13 @@ std::string FieldKindName(const TzkAcroFormField& field) {
 
 std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkExPDFDocument& doc) {
   std::unordered_map<int32_t, std::vector<int>> pages;
-  const TzkPDFObjectStore& store = doc.ObjectStore();
+  const ObjectStore& store = doc.Objects();
   for (int page = 1; page <= doc.PageCount(); ++page) {
-    const auto& dict = doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
-    const auto* annots = Resolved<TzkPDFArrayObject>(store, dict.Lookup("/Annots"));
+    const auto& dict = doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+    const auto* annots = Resolved<ArrayObject>(store, dict.Lookup("/Annots"));
     if (!annots) continue;
     for (int32_t i = 0; i < annots->Count(); ++i) {
-      const auto* ref = ObjectAs<TzkPDFIndirectReference>(annots->ItemAt(i));
+      const auto* ref = ObjectAs<Reference>(annots->ItemAt(i));
       if (!ref) continue;
       std::vector<int>& list = pages[ref->ObjectNumber()];
       if (list.empty() || list.back() != page) list.push_back(page);
@@ -390,52 +390,52 @@ namespace {
 
 // Where a node is listed: a /Kids array of its /Parent, or the form's /Fields.
 struct TzkHolder {
-  TzkPDFArrayObject* Array = nullptr;
-  TzkPDFDictObject* Owner = nullptr;        // the dictionary with the array
-  TzkPDFIndirectObject* OwnerObject = nullptr;  // the parent field; nullptr for the form
+  ArrayObject* Array = nullptr;
+  DictObject* Owner = nullptr;        // the dictionary with the array
+  IndirectObject* OwnerObject = nullptr;  // the parent field; nullptr for the form
   int32_t Index = -1;
 };
 
-int32_t IndexOfReference(const TzkPDFObjectStore& store, const TzkPDFArrayObject& array,
-                         const TzkPDFIndirectObject* object) {
+int32_t IndexOfReference(const ObjectStore& store, const ArrayObject& array,
+                         const IndirectObject* object) {
   for (int32_t i = 0; i < array.Count(); ++i) {
-    const auto* ref = ObjectAs<TzkPDFIndirectReference>(array.ItemAt(i));
+    const auto* ref = ObjectAs<Reference>(array.ItemAt(i));
     // The number first: a long /Fields array is searched once per deletion.
     if (ref && ref->ObjectNumber() == object->ObjectNumber() && StoredTarget(store, ref) == object) return i;
   }
   return -1;
 }
 
-TzkHolder HolderOf(const TzkPDFObjectStore& store, TzkPDFIndirectObject* node, TzkPDFDictObject* form) {
+TzkHolder HolderOf(const ObjectStore& store, IndirectObject* node, DictObject* form) {
   TzkHolder holder;
-  const auto* dict = node->Value()->As<TzkPDFDictObject>();
+  const auto* dict = node->Value()->As<DictObject>();
   // A top-level field has no /Parent: it is listed in /Fields.
-  if (TzkPDFIndirectObject* parent = dict ? StoredTarget(store, dict->Lookup("/Parent")) : nullptr) {
-    auto* parentDict = parent->Value()->As<TzkPDFDictObject>();
-    auto* kids = parentDict ? ObjectAs<TzkPDFArrayObject>(store.Resolve(parentDict->Lookup("/Kids"))) : nullptr;
+  if (IndirectObject* parent = dict ? StoredTarget(store, dict->Lookup("/Parent")) : nullptr) {
+    auto* parentDict = parent->Value()->As<DictObject>();
+    auto* kids = parentDict ? ObjectAs<ArrayObject>(store.Resolve(parentDict->Lookup("/Kids"))) : nullptr;
     const int32_t index = kids ? IndexOfReference(store, *kids, node) : -1;
     if (index >= 0) return TzkHolder{kids, parentDict, parent, index};
   }
-  auto* fields = form ? ObjectAs<TzkPDFArrayObject>(store.Resolve(form->Lookup("/Fields"))) : nullptr;
+  auto* fields = form ? ObjectAs<ArrayObject>(store.Resolve(form->Lookup("/Fields"))) : nullptr;
   const int32_t index = fields ? IndexOfReference(store, *fields, node) : -1;
   if (index >= 0) return TzkHolder{fields, form, nullptr, index};
   return holder;
 }
 
 // The node and every node below it through /Kids, each once.
-std::vector<TzkPDFIndirectObject*> FieldTree(const TzkPDFObjectStore& store, TzkPDFIndirectObject* top) {
-  std::vector<TzkPDFIndirectObject*> tree;
-  std::unordered_set<const TzkPDFIndirectObject*> seen{top};
-  std::vector<TzkPDFIndirectObject*> work{top};
+std::vector<IndirectObject*> FieldTree(const ObjectStore& store, IndirectObject* top) {
+  std::vector<IndirectObject*> tree;
+  std::unordered_set<const IndirectObject*> seen{top};
+  std::vector<IndirectObject*> work{top};
   while (!work.empty()) {
-    TzkPDFIndirectObject* node = work.back();
+    IndirectObject* node = work.back();
     work.pop_back();
     tree.push_back(node);
-    const auto* dict = node->Value()->As<TzkPDFDictObject>();
-    const auto* kids = dict ? ObjectAs<TzkPDFArrayObject>(store.Resolve(dict->Lookup("/Kids"))) : nullptr;
+    const auto* dict = node->Value()->As<DictObject>();
+    const auto* kids = dict ? ObjectAs<ArrayObject>(store.Resolve(dict->Lookup("/Kids"))) : nullptr;
     if (!kids) continue;
     for (int32_t i = kids->Count() - 1; i >= 0; --i) {
-      TzkPDFIndirectObject* kid = StoredTarget(store, kids->ItemAt(i));
+      IndirectObject* kid = StoredTarget(store, kids->ItemAt(i));
       if (kid && !IsPageObject(store, kid) && seen.insert(kid).second) work.push_back(kid);
     }
   }
@@ -445,7 +445,7 @@ std::vector<TzkPDFIndirectObject*> FieldTree(const TzkPDFObjectStore& store, Tzk
 }  // namespace
 
 struct TzkAcroFormFields::TzkPageIndex {
-  std::vector<TzkPDFIndirectObject*> PageObjects;
+  std::vector<IndirectObject*> PageObjects;
   std::unordered_map<int32_t, std::vector<int>> Listing;  // object number to 1-based pages
 };
 
@@ -468,28 +468,28 @@ void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index) {
   if (!list) throw ENoAcroFields(std::string(res::kNoFormFields));
   if (index < 0 || index >= list->Count()) throw EFieldNotFound(Format(res::kFieldIndexDoesNotExist, index));
 
-  TzkPDFObjectStore& store = doc.ObjectStore();
+  ObjectStore& store = doc.Objects();
   TzkAcroFormFields::TzkPageIndex& pageIndex = PageIndexOf(doc, *list);
-  auto* form = doc.Catalog().AcroForm ? ObjectAs<TzkPDFDictObject>(store.Resolve(doc.Catalog().AcroForm.get())) : nullptr;
-  auto recorded = [&](const TzkPDFIndirectObject* object) {
+  auto* form = doc.Catalog().AcroForm ? ObjectAs<DictObject>(store.Resolve(doc.Catalog().AcroForm.get())) : nullptr;
+  auto recorded = [&](const IndirectObject* object) {
     return std::any_of(list->Items.begin(), list->Items.end(),
                        [&](const std::unique_ptr<TzkAcroFormField>& record) { return record->FieldObject == object; });
   };
 
   // The node to unlink: the field itself, or the nearest unlisted parent
   // that would be left without kids (its /Kids would be empty).
-  TzkPDFIndirectObject* top = (*list)[index].FieldObject;
+  IndirectObject* top = (*list)[index].FieldObject;
   TzkHolder holder = HolderOf(store, top, form);
-  std::unordered_set<const TzkPDFIndirectObject*> climbed{top};
+  std::unordered_set<const IndirectObject*> climbed{top};
   while (holder.OwnerObject && holder.Array->Count() == 1 && !recorded(holder.OwnerObject) &&
          !IsPageObject(store, holder.OwnerObject) && climbed.insert(holder.OwnerObject).second) {
     top = holder.OwnerObject;
     holder = HolderOf(store, top, form);
   }
-  const std::vector<TzkPDFIndirectObject*> tree = FieldTree(store, top);
-  const std::unordered_set<const TzkPDFIndirectObject*> inTree(tree.begin(), tree.end());
+  const std::vector<IndirectObject*> tree = FieldTree(store, top);
+  const std::unordered_set<const IndirectObject*> inTree(tree.begin(), tree.end());
 
-  std::vector<TzkPDFObjectPtr> dropped;
+  std::vector<ObjectPtr> dropped;
   if (holder.Array) {
     dropped.push_back(holder.Array->Extract(holder.Index));
     if (holder.Array->Count() == 0 && holder.OwnerObject) holder.Owner->Remove("/Kids");
@@ -498,7 +498,7 @@ void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index) {
   // Widgets leave every page that lists them. A page whose /Annots is an
   // object of its own (perhaps shared with other pages) gets a copy first.
   std::vector<int> listing;
-  for (const TzkPDFIndirectObject* node : tree) {
+  for (const IndirectObject* node : tree) {
     auto it = pageIndex.Listing.find(node->ObjectNumber());
     if (it == pageIndex.Listing.end()) continue;
     listing.insert(listing.end(), it->second.begin(), it->second.end());
@@ -507,27 +507,27 @@ void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index) {
   std::sort(listing.begin(), listing.end());
   listing.erase(std::unique(listing.begin(), listing.end()), listing.end());
   for (int pageNumber : listing) {
-    auto& dict = doc.Pages()[static_cast<size_t>(pageNumber - 1)]->Value()->Cast<TzkPDFDictObject>();
+    auto& dict = doc.Pages()[static_cast<size_t>(pageNumber - 1)]->Value()->Cast<DictObject>();
     const int32_t at = dict.IndexOfKey("/Annots");
     if (at < 0) continue;
-    const auto* annots = ObjectAs<TzkPDFArrayObject>(store.Resolve(dict.ValueAt(at)));
+    const auto* annots = ObjectAs<ArrayObject>(store.Resolve(dict.ValueAt(at)));
     if (!annots) continue;
     bool lists = false;
     for (int32_t i = 0; i < annots->Count() && !lists; ++i) lists = inTree.count(StoredTarget(store, annots->ItemAt(i)));
     if (!lists) continue;
     if (!dict.ValueAt(at)->IsArray()) {
-      TzkPDFObjectPtr copy = annots->Clone();
+      ObjectPtr copy = annots->Clone();
       sarvane::pdf::doc::CountReferences(store, copy.get());
-      const TzkPDFObjectPtr shared = dict.PutValueAt(at, std::move(copy));
+      const ObjectPtr shared = dict.PutValueAt(at, std::move(copy));
       sarvane::pdf::doc::ReleaseDropped(store, {shared.get()}, {});
     }
-    auto& own = dict.ValueAt(at)->Cast<TzkPDFArrayObject>();
+    auto& own = dict.ValueAt(at)->Cast<ArrayObject>();
     for (int32_t i = own.Count() - 1; i >= 0; --i) {
       if (inTree.count(StoredTarget(store, own.ItemAt(i)))) dropped.push_back(own.Extract(i));
     }
   }
 
-  std::vector<const TzkPDFObject*> droppedValues;
+  std::vector<const Object*> droppedValues;
   for (const auto& value : dropped) droppedValues.push_back(value.get());
   sarvane::pdf::doc::ReleaseDropped(store, droppedValues, tree);
 
@@ -539,9 +539,9 @@ void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index) {
 
   // The form goes with its last field, and only then: nodes that make no
   // record of their own may still be listed.
-  const auto* fields = form ? ObjectAs<TzkPDFArrayObject>(store.Resolve(form->Lookup("/Fields"))) : nullptr;
+  const auto* fields = form ? ObjectAs<ArrayObject>(store.Resolve(form->Lookup("/Fields"))) : nullptr;
   if (form && (!fields || fields->Count() == 0)) {
-    std::vector<TzkPDFObjectPtr> formValues;
+    std::vector<ObjectPtr> formValues;
     for (std::string_view key : {"/Fields", "/XFA"}) {
       const int32_t at = form->IndexOfKey(key);
       if (at < 0) continue;
@@ -549,7 +549,7 @@ void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index) {
       form->DeleteAt(at);
     }
     formValues.push_back(std::move(doc.Catalog().AcroForm));
-    std::vector<const TzkPDFObject*> values;
+    std::vector<const Object*> values;
     for (const auto& value : formValues) values.push_back(value.get());
     sarvane::pdf::doc::ReleaseDropped(store, values, {});
     doc.SetFormFields(nullptr);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pdf/document/zkPDFDoc.h"
-#include "pdf/objects/zkPDFObject.h"
-#include "pdf/objects/zkPDFObjectStore.h"
+#include "pdf/objects/Object.h"
+#include "pdf/objects/ObjectStore.h"
 #include "platform/Font.h"
 
 namespace sarvane::pdf::forms {
@@ -27,7 +27,7 @@ enum : uint8_t { ftPushButton, ftRadioButton, ftCheckBox, ftText, ftChoice, ftSi
 // The font of a field's default appearance (/DA with /DR /Font).
 struct TzkFontInfo {
   std::string ResourceName;                      // e.g. "/Helv"
-  sarvane::pdf::TzkPDFObjectPtr FontReference;   // a copy of the /DR /Font entry
+  sarvane::pdf::ObjectPtr FontReference;   // a copy of the /DR /Font entry
   FontStyle Font;                                    // face, styles and rounded size
   std::string ColorText;                         // e.g. "0 0 1 rg" or "0 g"
 
@@ -42,11 +42,11 @@ struct TzkFontInfo {
 
 class TzkAcroFormField {
  public:
-  TzkAcroFormField(sarvane::pdf::TzkPDFObjectStore* store, sarvane::pdf::TzkPDFIndirectObject* fieldObject)
+  TzkAcroFormField(sarvane::pdf::ObjectStore* store, sarvane::pdf::IndirectObject* fieldObject)
       : Store(store), FieldObject(fieldObject) {}
 
-  sarvane::pdf::TzkPDFObjectStore* Store;            // the document's; not owned
-  sarvane::pdf::TzkPDFIndirectObject* FieldObject;   // owned by the store
+  sarvane::pdf::ObjectStore* Store;            // the document's; not owned
+  sarvane::pdf::IndirectObject* FieldObject;   // owned by the store
   std::string FullName;
   std::string Value;
   std::string DefaultValue;
@@ -84,12 +84,12 @@ class TzkAcroFormFields {
 // empty or there are no fonts. Operands are blank-separated words; the first
 // "rg" or "g" colour and "Tf" font operators are found as whole words.
 std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text,
-                                                    const sarvane::pdf::TzkPDFDictObject* fonts,
-                                                    const sarvane::pdf::TzkPDFObjectStore& store);
+                                                    const sarvane::pdf::DictObject* fonts,
+                                                    const sarvane::pdf::ObjectStore& store);
 
 // Builds the document's field list from its form dictionary (a reference or
 // the dictionary); the loader calls it.
-void ReadAcroForm(TzkExPDFDocument& doc, sarvane::pdf::TzkPDFObject* acroForm);
+void ReadAcroForm(TzkExPDFDocument& doc, sarvane::pdf::Object* acroForm);
 
 // Position of the first field whose full name is name (exact bytes), -1
 // when none is. EFieldNotFound when the document has no field list.

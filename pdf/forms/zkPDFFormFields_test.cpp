@@ -60,14 +60,14 @@ class Forms : public testutil::TDocumentTest {
   }
   // The object numbers each page's /Annots lists, references followed.
   std::string AnnotsText(int page) {
-    const auto& dict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<TzkPDFDictObject>();
-    const TzkPDFObject* annots = dict.Lookup("/Annots");
+    const auto& dict = doc_.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+    const Object* annots = dict.Lookup("/Annots");
     if (!annots) return "none";
     std::string text;
-    const auto* array = ObjectAs<TzkPDFArrayObject>(doc_.ObjectStore().Resolve(const_cast<TzkPDFObject*>(annots)));
+    const auto* array = ObjectAs<ArrayObject>(doc_.Objects().Resolve(const_cast<Object*>(annots)));
     for (int32_t i = 0; array && i < array->Count(); ++i) {
-      const auto* d = ObjectAs<TzkPDFDictObject>(doc_.ObjectStore().Resolve(array->ItemAt(i)));
-      const auto* t = d ? d->LookupAs<TzkPDFStringObject>("/NM") : nullptr;
+      const auto* d = ObjectAs<DictObject>(doc_.Objects().Resolve(array->ItemAt(i)));
+      const auto* t = d ? d->LookupAs<StringObject>("/NM") : nullptr;
       text += (t ? t->Content() : std::string("?")) + " ";
     }
     return text;
@@ -75,10 +75,10 @@ class Forms : public testutil::TDocumentTest {
 };
 
 TEST(ParseDefaultAppearance, FindsColourAndFontAsWholeWords) {
-  TzkPDFObjectStore store;
-  TzkPDFDictObject fonts;
+  ObjectStore store;
+  DictObject fonts;
   auto font = [](const char* base) {
-    auto d = std::make_unique<TzkPDFDictObject>();
+    auto d = std::make_unique<DictObject>();
     d->AddName("/BaseFont", base);
     return d;
   };
@@ -235,7 +235,7 @@ TEST_F(Forms, TheLastFieldTakesTheFormWithIt) {
   ExpectRaises<EFieldNotFound>([&] { DeleteFormField(doc_, "only"); }, "Unexpected error while setting form field value");
   ExpectRaises<ENoAcroFields>([&] { DeleteFormFieldAt(doc_, 0); }, "Document does not contain any form fields");
   // Nothing of the form is written any more.
-  for (int n : {10, 11, 12}) EXPECT_EQ(doc_.ObjectStore().Find(doc_.DocumentNumber(), n, 0)->UseCount(), 0) << n;
+  for (int n : {10, 11, 12}) EXPECT_EQ(doc_.Objects().Find(doc_.DocumentNumber(), n, 0)->UseCount(), 0) << n;
   SaveAndReload();
   EXPECT_FALSE(doc_.Catalog().AcroForm);
   EXPECT_FALSE(doc_.FormFields());
