@@ -12,7 +12,7 @@
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFSerializer.h"
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 #include "pdf/forms/zkPDFFormFields.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/filters/zkPDFFilters.h"
+#include "pdf/filters/FilterChain.h"
 
 using namespace sarvane;
 using namespace sarvane::pdf;
@@ -20,7 +20,7 @@ void Expect(F&& f) {
   }
 }
 
-void RoundTrip(TzkFilter& filter, std::string_view data) {
+void RoundTrip(Filter& filter, std::string_view data) {
   if (filter.DecodeText(filter.EncodeText(data)) != data) __builtin_trap();
 }
 
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   parms.AddInteger("/EarlyChange", (shape >> 6) & 1);
   Expect([&] { DecodeChain(data, &filters, &parms); });
 
-  TzkFlateFilter flate;
-  TzkAsciiHexFilter hex;
-  TzkAscii85Filter a85;
-  TzkRLEFilter rle;
+  FlateFilter flate;
+  AsciiHexFilter hex;
+  Ascii85Filter a85;
+  RunLengthFilter rle;
   RoundTrip(flate, data);
   RoundTrip(hex, data);
   RoundTrip(a85, data);

@@ -16,7 +16,7 @@
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
-#include "pdf/filters/zkPDFFilters.h"
+#include "pdf/filters/FilterChain.h"
 #include "pdf/objects/Text.h"
 #include "tests/InteropSupport.h"
 

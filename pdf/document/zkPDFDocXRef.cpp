@@ -8,7 +8,7 @@
 
 #include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFObjectHeader.h"
-#include "pdf/filters/zkPDFFilters.h"
+#include "pdf/filters/FilterChain.h"
 
 namespace sarvane::pdf::doc {
 
@@ -314,7 +314,7 @@ std::string TzkCustomPDFDocument::DecodedStreamData(StreamObject& stream) {
   const DictObject& dict = stream.Dict();
   const Object* filter = store_->Resolve(dict.Lookup("/Filter"));
   if (!filter || filter->IsNull()) return std::string(stream.DataBytes());
-  const sarvane::pdf::TzkObjectResolver resolve = [this](const Object* object) -> const Object* {
+  const sarvane::pdf::ObjectResolver resolve = [this](const Object* object) -> const Object* {
     return store_->Resolve(const_cast<Object*>(object));
   };
   return sarvane::pdf::DecodeChain(stream.DataBytes(), filter, store_->Resolve(dict.Lookup("/DecodeParms")), resolve);

@@ -17,7 +17,7 @@
 
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
-#include "pdf/filters/zkFlateFilter.h"
+#include "pdf/filters/Flate.h"
 
 namespace sarvane::pdf::doc {
 namespace {

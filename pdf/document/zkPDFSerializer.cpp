@@ -5,10 +5,10 @@
 
 #include "pdf/crypt/zkPDFCrypt.h"
 #include "pdf/document/zkPDFDocExceptions.h"
-#include "pdf/filters/zkAscii85Filter.h"
-#include "pdf/filters/zkAsciiHexFilter.h"
-#include "pdf/filters/zkFlateFilter.h"
-#include "pdf/filters/zkRLEFilter.h"
+#include "pdf/filters/Ascii85.h"
+#include "pdf/filters/AsciiHex.h"
+#include "pdf/filters/Flate.h"
+#include "pdf/filters/RunLength.h"
 #include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {

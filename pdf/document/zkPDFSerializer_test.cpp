@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "pdf/crypt/zkPDFCrypt.h"
-#include "pdf/filters/zkAsciiHexFilter.h"
-#include "pdf/filters/zkFlateFilter.h"
+#include "pdf/filters/AsciiHex.h"
+#include "pdf/filters/Flate.h"
 #include "pdf/objects/Text.h"
 
 namespace sarvane::pdf::doc {

@@ -8,7 +8,7 @@
 
 #include "pdf/document/zkPDFInfo.h"
 #include "pdf/document/zkPDFUseCounts.h"
-#include "pdf/filters/zkPDFFilters.h"
+#include "pdf/filters/FilterChain.h"
 #include "pdf/forms/zkFormsResStrings.h"
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
@@ -75,7 +75,7 @@ std::string ValueText(const ObjectStore& store, Object* value) {
   if (const auto* n = ObjectAs<NameObject>(resolved)) return n->BareName();
   if (const auto* s = ObjectAs<StringObject>(resolved)) return DocumentText(*s);
   if (const auto* stream = ObjectAs<StreamObject>(resolved)) {
-    const TzkObjectResolver resolve = [&](const Object* o) -> const Object* {
+    const ObjectResolver resolve = [&](const Object* o) -> const Object* {
       return store.Resolve(const_cast<Object*>(o));
     };
     const DictObject& dict = stream->Dict();

@@ -1,4 +1,4 @@
-#include "pdf/filters/zkExtMemStream.h"
+#include "pdf/filters/ExtendedMemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace sarvane::pdf {
 namespace {
 
 TEST(ExtMemStream, WritesAndReadsBigEndian) {
-  TzkExtMemStream s;
+  ExtendedMemoryStream s;
   s.WriteByte(0x01);
   s.WriteUInt16(0x0203);
   s.WriteUInt32(0x04050607);
@@ -21,7 +21,7 @@ TEST(ExtMemStream, WritesAndReadsBigEndian) {
 }
 
 TEST(ExtMemStream, FixedReadsPastTheEndFail) {
-  TzkExtMemStream s(std::string("\xAB\xCD\xEF", 3));
+  ExtendedMemoryStream s(std::string("\xAB\xCD\xEF", 3));
   s.Seek(1, soBeginning);
   try {
     s.ReadUInt32();
@@ -39,7 +39,7 @@ TEST(ExtMemStream, MoveByStaysInsideTheData) {
     int64_t start, delta, expected;
   } cases[] = {{5, 3, 8}, {5, -3, 2}, {5, -10, 0}, {5, 10, 10}, {0, -1, 0}, {10, 1, 10}};
   for (const auto& c : cases) {
-    TzkExtMemStream s(std::string(10, 'x'));
+    ExtendedMemoryStream s(std::string(10, 'x'));
     s.Seek(c.start, soBeginning);
     s.MoveBy(c.delta);
     EXPECT_EQ(s.Position(), c.expected) << c.start << " by " << c.delta;
@@ -52,7 +52,7 @@ TEST(ExtMemStream, PadsToFourBytes) {
     int64_t pad;
   } cases[] = {{0, 0}, {1, 3}, {5, 3}, {6, 2}, {7, 1}, {8, 0}};
   for (const auto& c : cases) {
-    TzkExtMemStream s(std::string(c.size, 'x'));
+    ExtendedMemoryStream s(std::string(c.size, 'x'));
     s.PadTo4();
     EXPECT_EQ(s.PadCount(), c.pad) << c.size;
     EXPECT_EQ(s.Bytes(), std::string(c.size, 'x') + std::string(static_cast<std::size_t>(c.pad), '\0'));

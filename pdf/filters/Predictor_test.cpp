@@ -1,10 +1,10 @@
-#include "pdf/filters/zkPredictor.h"
+#include "pdf/filters/Predictor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "pdf/filters/zkFilterTestUtil.h"
+#include "pdf/filters/FilterTestSupport.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -113,7 +113,7 @@ TEST(Predictor, RejectsParametersOutOfRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TzkPredictorParams p;
+    PredictorParams p;
     p.Predictor = c.predictor;
     p.Columns = c.columns;
     p.Colors = c.colors;
@@ -126,7 +126,7 @@ TEST(Predictor, RejectsParametersOutOfRange) {
     }
   }
   // A huge but allowed width with little data stays cheap and correct.
-  TzkPredictorParams wide;
+  PredictorParams wide;
   wide.Predictor = 12;
   wide.Columns = int64_t{1} << 20;
   wide.Colors = 32;
@@ -149,7 +149,7 @@ TEST(Predictor, AppliesOnlyTheNamedPredictor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.predictor);
-    TzkPredictorParams p;
+    PredictorParams p;
     p.Predictor = c.predictor;
     // Columns 0 would be refused; it is not even looked at without a predictor.
     p.Columns = c.predictor >= 10 ? 4 : 0;
@@ -172,7 +172,7 @@ TEST(TiffPredictor, AddsTheSampleToTheLeft) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TzkPredictorParams p;
+    PredictorParams p;
     p.Predictor = 2;
     p.Columns = c.columns;
     p.Colors = c.colors;

@@ -1,11 +1,11 @@
-#include "pdf/filters/zkFlateFilter.h"
+#include "pdf/filters/Flate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <random>
 
-#include "pdf/filters/zkFilterTestUtil.h"
+#include "pdf/filters/FilterTestSupport.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -27,7 +27,7 @@ TEST(FlateFilter, RoundTripsAtEveryLevel) {
       {"random 300k", RandomBytes(300000, 7)},
       {"zeros 5M", std::string(5u << 20, '\0')},
   };
-  TzkFlateFilter f;
+  FlateFilter f;
   for (const auto& c : cases) {
     for (int level = 0; level <= 3; ++level) {
       SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(level));
@@ -59,7 +59,7 @@ TEST(FlateFilter, LevelIndexSelectsZlibLevel) {
 
 TEST(FlateFilter, EncodeTextWithoutLevelCompresses) {
   std::string text(10000, 'q');
-  TzkFlateFilter f;
+  FlateFilter f;
   EXPECT_EQ(f.EncodeText(text), FlateEncode(text, 2));
   EXPECT_EQ(f.DecodeText(f.EncodeText(text)), text);
 }

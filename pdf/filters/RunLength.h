@@ -1,11 +1,11 @@
 #pragma once
 // /RunLengthDecode: length bytes below 128 introduce literals, above 128 runs,
 // 128 ends the data.
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf {
 
-class TzkRLEFilter : public TzkFilter {
+class RunLengthFilter : public Filter {
  public:
   std::string EncodeText(std::string_view source) override;
   std::string DecodeText(std::string_view source) override;

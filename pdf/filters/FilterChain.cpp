@@ -1,14 +1,14 @@
-#include "pdf/filters/zkPDFFilters.h"
+#include "pdf/filters/FilterChain.h"
 
 #include <cmath>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
 namespace {
 
-const Object* Resolved(const Object* object, const TzkObjectResolver& resolve) {
+const Object* Resolved(const Object* object, const ObjectResolver& resolve) {
   if (object && resolve && object->IsIndirectReference()) return resolve(object);
   return object;
 }
@@ -19,11 +19,11 @@ std::string_view WithoutTrailingLineEnds(std::string_view s) {
 }
 
 // One step; stream semantics (CCITTFax passes) unless textForm.
-bool HasPredictor(const TzkPredictorParams* params) {
+bool HasPredictor(const PredictorParams* params) {
   return params && (params->Predictor == 2 || params->Predictor >= 10);
 }
 
-std::string DecodeStep(uint8_t code, std::string_view source, const TzkPredictorParams* params,
+std::string DecodeStep(uint8_t code, std::string_view source, const PredictorParams* params,
                        bool textForm) {
   switch (code) {
     case fcASCIIHexDecode: {
@@ -81,7 +81,7 @@ uint8_t FilterCodeOf(std::string_view name) {
   throw EUnsupportedFilterError(name);
 }
 
-std::vector<uint8_t> FilterCodes(const Object* filter, const TzkObjectResolver& resolve) {
+std::vector<uint8_t> FilterCodes(const Object* filter, const ObjectResolver& resolve) {
   filter = Resolved(filter, resolve);
   std::vector<uint8_t> codes;
   if (!filter) return codes;
@@ -109,8 +109,8 @@ std::string DecodeTextByCode(uint8_t code, std::string_view source) {
   return DecodeStep(code, source, nullptr, true);
 }
 
-TzkPredictorParams ReadDecodeParms(const Object* parms, const TzkObjectResolver& resolve) {
-  TzkPredictorParams p;
+PredictorParams ReadDecodeParms(const Object* parms, const ObjectResolver& resolve) {
+  PredictorParams p;
   const auto* dict = ObjectAs<DictObject>(Resolved(parms, resolve));
   if (!dict) return p;
   auto read = [&](std::string_view key, int64_t& out) {
@@ -140,7 +140,7 @@ TzkPredictorParams ReadDecodeParms(const Object* parms, const TzkObjectResolver&
 }
 
 std::string DecodeChain(std::string_view data, const Object* filter,
-                        const Object* decodeParms, const TzkObjectResolver& resolve) {
+                        const Object* decodeParms, const ObjectResolver& resolve) {
   filter = Resolved(filter, resolve);
   if (!filter || filter->IsNull()) return std::string(data);
   const std::vector<uint8_t> codes = FilterCodes(filter, resolve);
@@ -160,7 +160,7 @@ std::string DecodeChain(std::string_view data, const Object* filter,
     const uint8_t code = codes[i];
     if (code == fcDCTDecode) continue;
     const Object* parms = parmsOf(i);
-    TzkPredictorParams params;
+    PredictorParams params;
     const bool hasParams = (code == fcFlateDecode || code == fcLZWDecode) &&
                            ObjectAs<DictObject>(Resolved(parms, resolve));
     if (hasParams) params = ReadDecodeParms(parms, resolve);
@@ -173,7 +173,7 @@ std::string DecodeChain(std::string_view data, const Object* filter,
 
 std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter,
                                              const Object* decodeParms,
-                                             const TzkObjectResolver& resolve) {
+                                             const ObjectResolver& resolve) {
   std::string holder;
   return std::make_unique<MemoryStream>(
       DecodeChain(BytesOf(data, holder), filter, decodeParms, resolve));

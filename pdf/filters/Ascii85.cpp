@@ -1,8 +1,8 @@
-#include "pdf/filters/zkAscii85Filter.h"
+#include "pdf/filters/Ascii85.h"
 
 #include <cstdint>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -76,7 +76,7 @@ std::string Ascii85Decode(std::string_view source) {
   return out;
 }
 
-std::string TzkAscii85Filter::EncodeText(std::string_view source) { return Ascii85Encode(source); }
-std::string TzkAscii85Filter::DecodeText(std::string_view source) { return Ascii85Decode(source); }
+std::string Ascii85Filter::EncodeText(std::string_view source) { return Ascii85Encode(source); }
+std::string Ascii85Filter::DecodeText(std::string_view source) { return Ascii85Decode(source); }
 
 }  // namespace sarvane::pdf

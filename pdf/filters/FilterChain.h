@@ -8,20 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/filters/zkAscii85Filter.h"
-#include "pdf/filters/zkAsciiHexFilter.h"
-#include "pdf/filters/zkExtMemStream.h"
-#include "pdf/filters/zkFilter.h"
-#include "pdf/filters/zkFlateFilter.h"
-#include "pdf/filters/zkLZWFilter.h"
-#include "pdf/filters/zkPredictor.h"
-#include "pdf/filters/zkRLEFilter.h"
+#include "pdf/filters/Ascii85.h"
+#include "pdf/filters/AsciiHex.h"
+#include "pdf/filters/ExtendedMemoryStream.h"
+#include "pdf/filters/Filter.h"
+#include "pdf/filters/Flate.h"
+#include "pdf/filters/LZW.h"
+#include "pdf/filters/Predictor.h"
+#include "pdf/filters/RunLength.h"
 #include "pdf/objects/Objects.h"
 
 namespace sarvane::pdf {
 
 // Filter codes; fixed, they index kFilterNames.
-enum TzkFilterCode : uint8_t {
+enum FilterCode : uint8_t {
   fcASCIIHexDecode = 0,
   fcASCII85Decode = 1,
   fcFlateDecode = 2,
@@ -38,7 +38,7 @@ inline constexpr std::string_view kFilterNames[] = {
 
 // Maps an indirect reference to its object (nullptr when it cannot). Without
 // one, objects are taken as they are.
-using TzkObjectResolver = std::function<const Object*(const Object*)>;
+using ObjectResolver = std::function<const Object*(const Object*)>;
 
 // The code of a filter name, compared exactly ("/A85" is also ASCII85);
 // EUnsupportedFilterError "Unsupported filter (%s)" otherwise.
@@ -47,7 +47,7 @@ uint8_t FilterCodeOf(std::string_view name);
 // The codes of a /Filter value: a name gives one, an array one per item (each
 // must be a name: EInvalidCast otherwise); any other kind raises
 // EUnexpectedFilterObject. nullptr gives none.
-std::vector<uint8_t> FilterCodes(const Object* filter, const TzkObjectResolver& resolve = {});
+std::vector<uint8_t> FilterCodes(const Object* filter, const ObjectResolver& resolve = {});
 
 // One decoding step. Trailing CR and LF are dropped for the two ASCII filters
 // only (the binary ones may end in those bytes), and ASCIIHex data gets its ">"
@@ -59,7 +59,7 @@ std::string DecodeTextByCode(uint8_t code, std::string_view source);
 
 // The /DecodeParms entries that concern one filter. Absent values keep their
 // defaults; values must be numbers (EInvalidPredictorParameter otherwise).
-TzkPredictorParams ReadDecodeParms(const Object* parms, const TzkObjectResolver& resolve = {});
+PredictorParams ReadDecodeParms(const Object* parms, const ObjectResolver& resolve = {});
 
 // Decodes through every filter of the chain in order, skipping DCT. When
 // decodeParms is given (a dictionary, or an array parallel to the filters),
@@ -67,10 +67,10 @@ TzkPredictorParams ReadDecodeParms(const Object* parms, const TzkObjectResolver&
 // PNG from /Predictor 10 on, TIFF for 2. No filter (nullptr or null) gives a copy.
 std::string DecodeChain(std::string_view data, const Object* filter,
                         const Object* decodeParms = nullptr,
-                        const TzkObjectResolver& resolve = {});
+                        const ObjectResolver& resolve = {});
 std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter,
                                              const Object* decodeParms = nullptr,
-                                             const TzkObjectResolver& resolve = {});
+                                             const ObjectResolver& resolve = {});
 
 // PNG predictor reversal with one byte per pixel, from the source's current
 // position; the result is a new stream at position 0.

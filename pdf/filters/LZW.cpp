@@ -1,9 +1,9 @@
-#include "pdf/filters/zkLZWFilter.h"
+#include "pdf/filters/LZW.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -120,7 +120,7 @@ std::string LZWDecode(std::string_view source, bool earlyChange) {
   return out;
 }
 
-std::string TzkLZWFilter::DecodeText(std::string_view source) {
+std::string LZWFilter::DecodeText(std::string_view source) {
   return LZWDecode(source, earlyChange_);
 }
 

@@ -1,6 +1,6 @@
-#include "pdf/filters/zkAsciiHexFilter.h"
+#include "pdf/filters/AsciiHex.h"
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -48,7 +48,7 @@ std::string AsciiHexDecode(std::string_view source) {
   return out;
 }
 
-std::string TzkAsciiHexFilter::EncodeText(std::string_view source) { return AsciiHexEncode(source); }
-std::string TzkAsciiHexFilter::DecodeText(std::string_view source) { return AsciiHexDecode(source); }
+std::string AsciiHexFilter::EncodeText(std::string_view source) { return AsciiHexEncode(source); }
+std::string AsciiHexFilter::DecodeText(std::string_view source) { return AsciiHexDecode(source); }
 
 }  // namespace sarvane::pdf

@@ -1,10 +1,10 @@
 #pragma once
 // /FlateDecode through zlib, with the zlib wrapper (header and Adler-32).
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf {
 
-class TzkFlateFilter : public TzkFilter {
+class FlateFilter : public Filter {
  public:
   std::string EncodeTextLevel(std::string_view source, int levelIndex) override;
   std::string EncodeText(std::string_view source) override;

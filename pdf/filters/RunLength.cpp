@@ -1,9 +1,9 @@
-#include "pdf/filters/zkRLEFilter.h"
+#include "pdf/filters/RunLength.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -130,7 +130,7 @@ std::string RunLengthDecode(std::string_view source) {
   return out;
 }
 
-std::string TzkRLEFilter::EncodeText(std::string_view source) { return RunLengthEncode(source); }
-std::string TzkRLEFilter::DecodeText(std::string_view source) { return RunLengthDecode(source); }
+std::string RunLengthFilter::EncodeText(std::string_view source) { return RunLengthEncode(source); }
+std::string RunLengthFilter::DecodeText(std::string_view source) { return RunLengthDecode(source); }
 
 }  // namespace sarvane::pdf

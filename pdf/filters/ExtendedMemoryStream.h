@@ -9,10 +9,10 @@
 
 namespace sarvane::pdf {
 
-class TzkExtMemStream : public MemoryStream {
+class ExtendedMemoryStream : public MemoryStream {
  public:
-  TzkExtMemStream() = default;
-  explicit TzkExtMemStream(std::string bytes) : MemoryStream(std::move(bytes)) {}
+  ExtendedMemoryStream() = default;
+  explicit ExtendedMemoryStream(std::string bytes) : MemoryStream(std::move(bytes)) {}
 
   // The fixed-size reads raise a plain exception when the data ends first.
   uint8_t ReadByte();

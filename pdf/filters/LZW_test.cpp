@@ -1,8 +1,8 @@
-#include "pdf/filters/zkLZWFilter.h"
+#include "pdf/filters/LZW.h"
 
 #include <gtest/gtest.h>
 
-#include "pdf/filters/zkFilterTestUtil.h"
+#include "pdf/filters/FilterTestSupport.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -13,7 +13,7 @@ using test::LzwEncode;
 TEST(LZWFilter, DecodesTheClassicExample) {
   // "-----A---B" as codes 256 45 258 258 65 259 66 257 in 9 bits.
   const std::string data("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9);
-  TzkLZWFilter f;
+  LZWFilter f;
   EXPECT_EQ(f.DecodeText(data), "-----A---B");
   EXPECT_EQ(LzwEncode("-----A---B", true, true), data);
 }
@@ -36,7 +36,7 @@ TEST(LZWFilter, RoundTrips) {
       for (bool clearWhenFull : {true, false}) {
         SCOPED_TRACE(std::string(c.name) + (early ? " early" : " late") +
                      (clearWhenFull ? " clearing" : " full table"));
-        EXPECT_EQ(TzkLZWFilter(early).DecodeText(LzwEncode(c.data, early, clearWhenFull)), c.data);
+        EXPECT_EQ(LZWFilter(early).DecodeText(LzwEncode(c.data, early, clearWhenFull)), c.data);
       }
     }
   }

@@ -1,4 +1,4 @@
-#include "pdf/filters/zkFlateFilter.h"
+#include "pdf/filters/Flate.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -150,14 +150,14 @@ std::string FlateDecode(std::string_view source) {
   return std::string(out.data, produced);
 }
 
-std::string TzkFlateFilter::EncodeTextLevel(std::string_view source, int levelIndex) {
+std::string FlateFilter::EncodeTextLevel(std::string_view source, int levelIndex) {
   return FlateEncode(source, levelIndex);
 }
 
-std::string TzkFlateFilter::EncodeText(std::string_view source) {
+std::string FlateFilter::EncodeText(std::string_view source) {
   return FlateEncode(source, kDefaultLevelIndex);
 }
 
-std::string TzkFlateFilter::DecodeText(std::string_view source) { return FlateDecode(source); }
+std::string FlateFilter::DecodeText(std::string_view source) { return FlateDecode(source); }
 
 }  // namespace sarvane::pdf

@@ -57,9 +57,9 @@ std::string StreamBytes(ByteStream& source);
 // Base of the filters. The text forms do the work; the stream forms read the
 // source from position 0 (leaving it unchanged) and return a new stream at
 // position 0, owned by the caller.
-class TzkFilter {
+class Filter {
  public:
-  virtual ~TzkFilter() = default;
+  virtual ~Filter() = default;
 
   virtual std::unique_ptr<MemoryStream> EncodeStreamLevel(ByteStream& source, int levelIndex);
   virtual std::unique_ptr<MemoryStream> EncodeStream(ByteStream& source);

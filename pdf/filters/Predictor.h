@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf {
 
 // The /DecodeParms entries of one filter, with their PDF defaults.
-struct TzkPredictorParams {
+struct PredictorParams {
   int64_t Predictor = 1;
   int64_t Colors = 1;
   int64_t BitsPerComponent = 8;
@@ -23,11 +23,11 @@ inline constexpr int64_t kMaxPredictorColumns = int64_t{1} << 20;
 inline constexpr int64_t kMaxPredictorColors = 32;
 
 // EInvalidPredictorParameter when a value that the predictor uses is out of range.
-void CheckPredictorParams(const TzkPredictorParams& params);
+void CheckPredictorParams(const PredictorParams& params);
 
 // Applies the reversal the parameters name: none below 10 except 2 (TIFF), PNG
 // (per-row tags) from 10 on.
-std::string ApplyPredictor(std::string_view data, const TzkPredictorParams& params);
+std::string ApplyPredictor(std::string_view data, const PredictorParams& params);
 
 // PNG rows of one tag byte plus the row's bytes. A short last row gives only the
 // bytes it has; a tag outside 0..4 raises EImproperPNGAlgorithm.

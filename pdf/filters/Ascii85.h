@@ -1,11 +1,11 @@
 #pragma once
 // /ASCII85Decode: five characters "!".."u" per four bytes, "z" for four zeros,
 // "~>" at the end.
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf {
 
-class TzkAscii85Filter : public TzkFilter {
+class Ascii85Filter : public Filter {
  public:
   std::string EncodeText(std::string_view source) override;
   std::string DecodeText(std::string_view source) override;

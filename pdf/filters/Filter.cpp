@@ -1,8 +1,8 @@
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 #include <atomic>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -45,23 +45,23 @@ std::unique_ptr<MemoryStream> ThroughText(ByteStream& source, F&& f) {
 }
 }  // namespace
 
-std::unique_ptr<MemoryStream> TzkFilter::EncodeStreamLevel(ByteStream& source, int levelIndex) {
+std::unique_ptr<MemoryStream> Filter::EncodeStreamLevel(ByteStream& source, int levelIndex) {
   return ThroughText(source, [&](std::string_view s) { return EncodeTextLevel(s, levelIndex); });
 }
 
-std::unique_ptr<MemoryStream> TzkFilter::EncodeStream(ByteStream& source) {
+std::unique_ptr<MemoryStream> Filter::EncodeStream(ByteStream& source) {
   return ThroughText(source, [&](std::string_view s) { return EncodeText(s); });
 }
 
-std::unique_ptr<MemoryStream> TzkFilter::DecodeStream(ByteStream& source) {
+std::unique_ptr<MemoryStream> Filter::DecodeStream(ByteStream& source) {
   return ThroughText(source, [&](std::string_view s) { return DecodeText(s); });
 }
 
-std::string TzkFilter::EncodeTextLevel(std::string_view source, int /*levelIndex*/) {
+std::string Filter::EncodeTextLevel(std::string_view source, int /*levelIndex*/) {
   return EncodeText(source);
 }
 
-std::string TzkFilter::EncodeText(std::string_view /*source*/) {
+std::string Filter::EncodeText(std::string_view /*source*/) {
   throw Exception(res::SEncodeNotSupported);
 }
 

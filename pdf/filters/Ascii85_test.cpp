@@ -1,8 +1,8 @@
-#include "pdf/filters/zkAscii85Filter.h"
+#include "pdf/filters/Ascii85.h"
 
 #include <gtest/gtest.h>
 
-#include "pdf/filters/zkFilterTestUtil.h"
+#include "pdf/filters/FilterTestSupport.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -24,7 +24,7 @@ TEST(Ascii85Filter, EncodesAndDecodes) {
       {"Man is"s, "9jqo^Bla~>"},
       {"\0\0\0\0\0"s, "z!!~>"},
   };
-  TzkAscii85Filter f;
+  Ascii85Filter f;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoded);
     EXPECT_EQ(f.EncodeText(c.plain), c.encoded);

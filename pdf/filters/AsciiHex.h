@@ -1,10 +1,10 @@
 #pragma once
 // /ASCIIHexDecode: two hexadecimal digits per byte, ">" at the end.
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf {
 
-class TzkAsciiHexFilter : public TzkFilter {
+class AsciiHexFilter : public Filter {
  public:
   std::string EncodeText(std::string_view source) override;
   std::string DecodeText(std::string_view source) override;

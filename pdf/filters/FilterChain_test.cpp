@@ -1,10 +1,10 @@
-#include "pdf/filters/zkPDFFilters.h"
+#include "pdf/filters/FilterChain.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "pdf/filters/zkFilterTestUtil.h"
+#include "pdf/filters/FilterTestSupport.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -101,7 +101,7 @@ TEST(FilterTables, ResolvesReferencesThroughTheCaller) {
   auto target = Name("/FlateDecode");
   auto ref = std::make_unique<Reference>(101, 0, 7);
   auto dangling = std::make_unique<Reference>(101, 0, 8);
-  TzkObjectResolver resolve = [&](const Object* o) -> const Object* {
+  ObjectResolver resolve = [&](const Object* o) -> const Object* {
     return o->As<Reference>()->ObjectNumber() == 7 ? target.get() : nullptr;
   };
   auto chain = std::make_unique<ArrayObject>();
@@ -316,13 +316,13 @@ TEST(FilterClasses, StreamFormsMatchTextForms) {
   const std::string data = test::RandomBytes(3000, 17) + std::string(300, 'r');
   struct Case {
     const char* name;
-    std::unique_ptr<TzkFilter> filter;
+    std::unique_ptr<Filter> filter;
   };
   Case cases[] = {
-      {"flate", std::make_unique<TzkFlateFilter>()},
-      {"hex", std::make_unique<TzkAsciiHexFilter>()},
-      {"ascii85", std::make_unique<TzkAscii85Filter>()},
-      {"run length", std::make_unique<TzkRLEFilter>()},
+      {"flate", std::make_unique<FlateFilter>()},
+      {"hex", std::make_unique<AsciiHexFilter>()},
+      {"ascii85", std::make_unique<Ascii85Filter>()},
+      {"run length", std::make_unique<RunLengthFilter>()},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,7 +337,7 @@ TEST(FilterClasses, StreamFormsMatchTextForms) {
     auto decoded = c.filter->DecodeStream(*encoded);
     EXPECT_EQ(decoded->Bytes(), data);
   }
-  TzkLZWFilter lzw;
+  LZWFilter lzw;
   try {
     lzw.EncodeText("abc");
     ADD_FAILURE() << "LZW encoded";

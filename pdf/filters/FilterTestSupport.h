@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf::test {
 

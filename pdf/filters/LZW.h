@@ -3,15 +3,15 @@
 // 256 clears the table, 257 ends the data.
 #include <cstdint>
 
-#include "pdf/filters/zkFilter.h"
+#include "pdf/filters/Filter.h"
 
 namespace sarvane::pdf {
 
-class TzkLZWFilter : public TzkFilter {
+class LZWFilter : public Filter {
  public:
   // earlyChange follows /EarlyChange: true (the default) widens the codes one
   // entry early, as nearly every writer does.
-  explicit TzkLZWFilter(bool earlyChange = true) : earlyChange_(earlyChange) {}
+  explicit LZWFilter(bool earlyChange = true) : earlyChange_(earlyChange) {}
   std::string DecodeText(std::string_view source) override;
 
  private:

@@ -1,10 +1,10 @@
-#include "pdf/filters/zkPredictor.h"
+#include "pdf/filters/Predictor.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "pdf/filters/zkFilterResStrings.h"
+#include "pdf/filters/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -21,7 +21,7 @@ struct RowShape {
 };
 
 RowShape ShapeOf(int64_t columns, int64_t colors, int64_t bpc) {
-  TzkPredictorParams p;
+  PredictorParams p;
   p.Predictor = 10;
   p.Columns = columns;
   p.Colors = colors;
@@ -42,7 +42,7 @@ uint8_t Paeth(int a, int b, int c) {
 
 }  // namespace
 
-void CheckPredictorParams(const TzkPredictorParams& params) {
+void CheckPredictorParams(const PredictorParams& params) {
   if (params.Predictor != 2 && params.Predictor < 10) return;  // nothing uses the rest
   if (params.Columns < 1 || params.Columns > kMaxPredictorColumns)
     ThrowParam("/Columns", params.Columns);
@@ -148,7 +148,7 @@ std::string UntiffPredictBytes(std::string_view data, int64_t columns, int64_t c
   return out;
 }
 
-std::string ApplyPredictor(std::string_view data, const TzkPredictorParams& params) {
+std::string ApplyPredictor(std::string_view data, const PredictorParams& params) {
   if (params.Predictor >= 10)
     return UnpredictPngBytes(data, params.Columns, params.Colors, params.BitsPerComponent);
   if (params.Predictor == 2)

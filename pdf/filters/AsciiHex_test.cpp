@@ -1,8 +1,8 @@
-#include "pdf/filters/zkAsciiHexFilter.h"
+#include "pdf/filters/AsciiHex.h"
 
 #include <gtest/gtest.h>
 
-#include "pdf/filters/zkFilterTestUtil.h"
+#include "pdf/filters/FilterTestSupport.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -51,7 +51,7 @@ TEST(AsciiHexFilter, RejectsBadData) {
 }
 
 TEST(AsciiHexFilter, EncodesAndRoundTrips) {
-  TzkAsciiHexFilter f;
+  AsciiHexFilter f;
   EXPECT_EQ(f.EncodeText("Hello"), "48656C6C6F>");
   EXPECT_EQ(f.EncodeText(""), ">");
   EXPECT_EQ(f.EncodeText(std::string("\x00\xff", 2)), "00FF>");
