@@ -19,14 +19,14 @@
 namespace sarvane::app {
 
 namespace fs = std::filesystem;
-using sarvane::pdf::TzkUserPermissions;
+using sarvane::pdf::PermissionSet;
 using namespace sarvane::pdf::doc;
 
 // --------------------------------------------------------------- helpers
 
-TzkUserPermissions PermissionsFromSettings(const TSettings& s) {
+PermissionSet PermissionsFromSettings(const TSettings& s) {
   using namespace sarvane::pdf;
-  TzkUserPermissions p = TzkUserPermissions::All();
+  PermissionSet p = PermissionSet::All();
   if (s.PR) {
     p.Exclude(AllowPrint);
     p.Exclude(AllowHighResPrint);

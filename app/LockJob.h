@@ -32,7 +32,7 @@
 #include "app/LockJobHost.h"
 #include "app/OutputCheck.h"
 #include "app/Rw_ini.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkPDFDoc.h"
 
 namespace sarvane::app {
@@ -47,7 +47,7 @@ enum TFailure : int {
 // The permission set of the output from the seven "disabled" boxes: all
 // eight permissions, less what each checked box disables (print also takes
 // high-resolution print with it).
-sarvane::pdf::TzkUserPermissions PermissionsFromSettings(const TSettings& settings);
+sarvane::pdf::PermissionSet PermissionsFromSettings(const TSettings& settings);
 
 // "1.0" … "1.8" and "2.0" for pvPDF10 … pvPDF20.
 std::string VersionText(sarvane::pdf::doc::TzkPDFVersion version);

@@ -25,7 +25,7 @@ namespace sarvane::app {
 namespace {
 
 using namespace sarvane::app::testing;
-using sarvane::pdf::TzkUserPermissions;
+using sarvane::pdf::PermissionSet;
 namespace fs = std::filesystem;
 
 // Everything the job shows, in order.
@@ -72,7 +72,7 @@ TEST(LockJobPermissions, EachCheckedBoxRemovesItsPermissions) {
   // Print alone lacks exactly the two print permissions.
   TSettings print;
   print.PR = true;
-  EXPECT_EQ(PermissionsFromSettings(print), TzkUserPermissions::All() - AllowPrint - AllowHighResPrint);
+  EXPECT_EQ(PermissionsFromSettings(print), PermissionSet::All() - AllowPrint - AllowHighResPrint);
 }
 
 TEST(LockJobHeaderVersion, VersionTexts) {

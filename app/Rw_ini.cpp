@@ -3,7 +3,7 @@
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
 #include "app/IniFile.h"
-#include "pdf/crypt/zkPDFPassword.h"
+#include "pdf/crypt/Passwords.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 
@@ -146,7 +146,7 @@ std::string LockSettingsRefusal(const TSettings& s) {
   return {};
 }
 
-sarvane::pdf::TzkPDFEncryptionLevel EncryptionLevelOf(int32_t bt) {
+sarvane::pdf::EncryptionLevel EncryptionLevelOf(int32_t bt) {
   if (bt == 0) return sarvane::pdf::el128bit;
   if (bt == 2) return sarvane::pdf::el256bitAES;
   return sarvane::pdf::el40bit;

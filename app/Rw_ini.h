@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/AppResStrings.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 
 namespace sarvane::app {
 
@@ -103,7 +103,7 @@ std::string UnscramblePassword(std::string_view stored);
 
 // The encryption level a BT value stands for: 0 RC4 128-bit, 2 AES-256, any
 // other value RC4 40-bit (what every value but 0 meant before AES came).
-sarvane::pdf::TzkPDFEncryptionLevel EncryptionLevelOf(int32_t bt);
+sarvane::pdf::EncryptionLevel EncryptionLevelOf(int32_t bt);
 // The RadioGroup1 item a BT value selects: -1 none (below 0); past the items
 // the 40-bit one, as before the third item was added.
 int32_t RadioGroupIndexOf(int32_t bt);

@@ -244,7 +244,7 @@ class TFileSizeLimit {
 TEST(Rw_ini, StrengthIndexGivesTheEncryptionLevelAndItem) {
   const struct {
     int32_t bt;
-    sarvane::pdf::TzkPDFEncryptionLevel level;
+    sarvane::pdf::EncryptionLevel level;
     int32_t item;
   } cases[] = {
       {0, sarvane::pdf::el128bit, 0},   {1, sarvane::pdf::el40bit, 1}, {2, sarvane::pdf::el256bitAES, 2},

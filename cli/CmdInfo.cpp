@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/OptionParser.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/forms/zkPDFFormFields.h"
 #include "platform/CodePage.h"
@@ -186,7 +186,7 @@ std::string DescribeDocument(TzkPDFDocument& doc, const std::vector<std::string>
   out += ",\"revision\":" + (decryptor ? std::to_string(decryptor->Revision()) : std::string("null"));
 
   out += ",\"permissions\":[";
-  static constexpr std::pair<sarvane::pdf::TzkUserPermissionsType, const char*> kPermissions[] = {
+  static constexpr std::pair<sarvane::pdf::Permission, const char*> kPermissions[] = {
       {sarvane::pdf::AllowCopy, "AllowCopy"},
       {sarvane::pdf::AllowModify, "AllowModify"},
       {sarvane::pdf::AllowPrint, "AllowPrint"},

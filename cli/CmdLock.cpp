@@ -23,7 +23,7 @@
 #include "app/ViewLimit.h"
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
-#include "pdf/crypt/zkPDFPassword.h"
+#include "pdf/crypt/Passwords.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"

@@ -9,7 +9,7 @@
 
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFSerializer.h"
 #include "pdf/filters/Filter.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using sarvane::pdf::TzkUserPermissions;
+using sarvane::pdf::PermissionSet;
 using sarvane::pdf::doc::TzkComponent;
 using sarvane::pdf::doc::TzkPDFDocument;
 
@@ -102,7 +102,7 @@ Options ReadOptions(const sarvane::cli::TParsedOptions& parsed) {
   return o;
 }
 
-TzkUserPermissions PermissionsWithout(const std::string& list) {
+PermissionSet PermissionsWithout(const std::string& list) {
   sarvane::cli::TDeniedOperations denied;
   std::string error;
   if (!sarvane::cli::ParseDenyList(list, denied, error)) throw UsageError(error);
@@ -117,7 +117,7 @@ int CmdRewrite(int argc, char** argv) {
     return *ended;
   try {
     const Options o = ReadOptions(parsed);
-    const TzkUserPermissions permissions = PermissionsWithout(o.deny);
+    const PermissionSet permissions = PermissionsWithout(o.deny);
 
     TzkPDFDocument doc;
     doc.SetShowSetupDialog(false);

@@ -33,9 +33,9 @@ bool ParseDenyList(const std::string& list, TDeniedOperations& denied, std::stri
   return true;
 }
 
-sarvane::pdf::TzkUserPermissions PermissionsWithout(const TDeniedOperations& denied) {
+sarvane::pdf::PermissionSet PermissionsWithout(const TDeniedOperations& denied) {
   using namespace sarvane::pdf;
-  TzkUserPermissions permissions = TzkUserPermissions::All();
+  PermissionSet permissions = PermissionSet::All();
   if (denied.Print) permissions.Exclude(AllowPrint);
   if (denied.Print || denied.HighRes) permissions.Exclude(AllowHighResPrint);
   if (denied.Modify) permissions.Exclude(AllowModify);

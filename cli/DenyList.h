@@ -3,7 +3,7 @@
 // takes them: one vocabulary for every command.
 #include <string>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 
 namespace sarvane::cli {
 
@@ -21,6 +21,6 @@ bool ParseDenyList(const std::string& list, TDeniedOperations& denied, std::stri
 
 // All permissions less the denied ones; print also takes high-resolution
 // printing with it.
-sarvane::pdf::TzkUserPermissions PermissionsWithout(const TDeniedOperations& denied);
+sarvane::pdf::PermissionSet PermissionsWithout(const TDeniedOperations& denied);
 
 }  // namespace sarvane::cli

@@ -14,7 +14,7 @@ TEST(DenyList, OneVocabularyForEveryCommand) {
   struct Case {
     std::string list;
     bool ok;
-    std::vector<TzkUserPermissionsType> withheld;
+    std::vector<Permission> withheld;
   } const cases[] = {
       {"", true, {}},
       {"print", true, {AllowPrint, AllowHighResPrint}},
@@ -33,8 +33,8 @@ TEST(DenyList, OneVocabularyForEveryCommand) {
       EXPECT_NE(error.find("unknown operation"), std::string::npos);
       continue;
     }
-    const TzkUserPermissions permissions = PermissionsWithout(denied);
-    for (TzkUserPermissionsType p : {AllowPrint, AllowModify, AllowCopy, AllowAnnotation, AllowFormFill, AllowAccessibility,
+    const PermissionSet permissions = PermissionsWithout(denied);
+    for (Permission p : {AllowPrint, AllowModify, AllowCopy, AllowAnnotation, AllowFormFill, AllowAccessibility,
                                 AllowDocAssembly, AllowHighResPrint}) {
       const bool withheld = std::find(c.withheld.begin(), c.withheld.end(), p) != c.withheld.end();
       EXPECT_EQ(permissions.Contains(p), !withheld) << int(p);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/filters/FilterChain.h"
@@ -71,9 +71,9 @@ std::string LowerHex(std::string_view bytes) {
 }
 
 // The permissions qpdf reports for a file and password, in our names.
-std::map<TzkUserPermissionsType, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
+std::map<Permission, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
   const TCommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
-  static const std::pair<const char*, TzkUserPermissionsType> kLines[] = {
+  static const std::pair<const char*, Permission> kLines[] = {
       {"print low resolution: ", AllowPrint},
       {"print high resolution: ", AllowHighResPrint},
       {"extract for any purpose: ", AllowCopy},
@@ -83,7 +83,7 @@ std::map<TzkUserPermissionsType, bool> QpdfPermissions(const std::string& file, 
       {"modify annotations: ", AllowAnnotation},
       {"modify other: ", AllowModify},
   };
-  std::map<TzkUserPermissionsType, bool> result;
+  std::map<Permission, bool> result;
   for (const auto& [line, permission] : kLines) {
     const size_t at = r.out.find(line);
     if (at == std::string::npos) continue;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "tests/InteropSupport.h"
@@ -43,9 +43,9 @@ std::string SourceDocument() {
 }
 
 // The permissions qpdf reports for a file and password, in our names.
-std::map<sarvane::pdf::TzkUserPermissionsType, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
+std::map<sarvane::pdf::Permission, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
   const TCommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
-  static const std::pair<const char*, sarvane::pdf::TzkUserPermissionsType> kLines[] = {
+  static const std::pair<const char*, sarvane::pdf::Permission> kLines[] = {
       {"print low resolution: ", sarvane::pdf::AllowPrint},
       {"print high resolution: ", sarvane::pdf::AllowHighResPrint},
       {"extract for any purpose: ", sarvane::pdf::AllowCopy},
@@ -55,7 +55,7 @@ std::map<sarvane::pdf::TzkUserPermissionsType, bool> QpdfPermissions(const std::
       {"modify annotations: ", sarvane::pdf::AllowAnnotation},
       {"modify other: ", sarvane::pdf::AllowModify},
   };
-  std::map<sarvane::pdf::TzkUserPermissionsType, bool> result;
+  std::map<sarvane::pdf::Permission, bool> result;
   for (const auto& [line, permission] : kLines) {
     const size_t at = r.out.find(line);
     if (at == std::string::npos) continue;

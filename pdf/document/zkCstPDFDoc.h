@@ -30,7 +30,7 @@
 #include "pdf/document/zkPDFInfo.h"
 #include "pdf/document/zkPDFOutline.h"
 #include "pdf/document/zkPDFTypes.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/objects/Object.h"
 #include "pdf/objects/ObjectStore.h"
 #include "pdf/objects/Parser.h"
@@ -249,9 +249,9 @@ class TzkCustomPDFDocument : public TzkComponent {
   bool OpenAfterSave() const { return openAfterSave_; }
   void SetOpenAfterSave(bool value) { openAfterSave_ = value; }
   // The encryption handler of the output; nullptr until first needed.
-  sarvane::pdf::TzkPDFEncryption* EncryptionHandler() const { return encryptionHandler_.get(); }
+  sarvane::pdf::Encryptor* EncryptionHandler() const { return encryptionHandler_.get(); }
   // Creates the handler from the encryption settings as they stand, once.
-  sarvane::pdf::TzkPDFEncryption& NeedEncryptionHandler();
+  sarvane::pdf::Encryptor& NeedEncryptionHandler();
   // The first /ID element of this document's encrypted copies (their RC4
   // key is made from it) and of copies of an input that had none: 16 bytes
   // made on first need, unique to the document as loaded (or made), kept
@@ -299,7 +299,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   TzkPageLayout PageLayout() const { return pageLayout_; }
   void SetPageLayout(TzkPageLayout value) { pageLayout_ = value; }
   TzkPDFViewerPreferences& ViewerPreferences() { return *catalog_->ViewerPreferences; }
-  sarvane::pdf::TzkPDFEncryptionSettings& Encryption() { return *encryption_; }
+  sarvane::pdf::EncryptionSettings& Encryption() { return *encryption_; }
   TzkPDFInfo& DocumentInfo() { return *info_; }
   TzkPDFCatalog& Catalog() { return *catalog_; }
   TzkMeasurementUnit MeasurementUnit() const { return measurementUnit_; }
@@ -307,7 +307,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   TzkMergeOptions MergeOptions() const { return mergeOptions_; }
   void SetMergeOptions(TzkMergeOptions value) { mergeOptions_ = value; }
   // The reading side of the security handler; nullptr for a plain file.
-  sarvane::pdf::TzkPDFDecrypt* Decryptor() const { return decryptor_.get(); }
+  sarvane::pdf::Decryptor* Decryptor() const { return decryptor_.get(); }
 
   // Size (width, height) and box (x1, y1, x2, y2) of the page's visible box
   // (/CropBox, else /MediaBox) in unit.
@@ -445,7 +445,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   uint8_t compressionLevel_ = 2;
   bool asciiEncode_ = false;
   uint8_t asciiKind_ = 0;
-  std::unique_ptr<sarvane::pdf::TzkPDFEncryption> encryptionHandler_;
+  std::unique_ptr<sarvane::pdf::Encryptor> encryptionHandler_;
   std::string fileIdentifier_;
   std::unique_ptr<ObjectStore> saveStore_;
 
@@ -528,8 +528,8 @@ class TzkCustomPDFDocument : public TzkComponent {
   std::unique_ptr<TzkPDFInfo> info_;
   ObjectPtr pendingInfo_;
   std::unique_ptr<TzkPDFCatalog> catalog_;
-  std::unique_ptr<sarvane::pdf::TzkPDFEncryptionSettings> encryption_;
-  std::unique_ptr<sarvane::pdf::TzkPDFDecrypt> decryptor_;
+  std::unique_ptr<sarvane::pdf::EncryptionSettings> encryption_;
+  std::unique_ptr<sarvane::pdf::Decryptor> decryptor_;
 };
 
 }  // namespace sarvane::pdf::doc

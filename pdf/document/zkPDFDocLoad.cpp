@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/objects/Text.h"
 #include "platform/Clock.h"
@@ -70,7 +70,7 @@ void TzkCustomPDFDocument::InitLoadingState() {
   info_->TextEncryptor = [this](std::string& bytes) { return EncryptInfoText(bytes); };
   pendingInfo_.reset();
   catalog_ = std::make_unique<TzkPDFCatalog>();
-  encryption_ = std::make_unique<sarvane::pdf::TzkPDFEncryptionSettings>();
+  encryption_ = std::make_unique<sarvane::pdf::EncryptionSettings>();
   encryption_->SetLevel(sarvane::pdf::el40bit);
   decryptor_.reset();
   NamedDestinationLookup = [this](std::string_view name) { return FindNamedDestination(name); };

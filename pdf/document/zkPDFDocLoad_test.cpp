@@ -7,8 +7,8 @@
 #include <functional>
 #include <regex>
 
-#include "pdf/crypt/zkPDFCrypt.h"
-#include "pdf/crypt/zkRC4.h"
+#include "pdf/crypt/SecurityHandler.h"
+#include "pdf/crypt/RC4.h"
 #include "pdf/document/zkPDFDoc.h"
 #include "pdf/document/zkPDFDocTestFolder.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
@@ -17,7 +17,7 @@
 namespace sarvane::pdf::doc {
 namespace {
 
-using sarvane::pdf::TzkBasePDFCrypt;
+using sarvane::pdf::SecurityHandler;
 using sarvane::pdf::IntegerObject;
 using sarvane::pdf::NameObject;
 using sarvane::pdf::StringObject;
@@ -615,15 +615,15 @@ CraftedEncryption Crafted(int revision, int keyBytes, std::string lengthEntry, i
 }
 
 std::string CraftEncrypted(const CraftedEncryption& e) {
-  const std::string paddedUser = TzkBasePDFCrypt::PadPassword(e.user);
+  const std::string paddedUser = SecurityHandler::PadPassword(e.user);
   const std::string o =
-      TzkBasePDFCrypt::ComputeO(TzkBasePDFCrypt::PadPassword(e.owner), paddedUser, e.revision, static_cast<size_t>(e.keyBytes));
+      SecurityHandler::ComputeO(SecurityHandler::PadPassword(e.owner), paddedUser, e.revision, static_cast<size_t>(e.keyBytes));
   const std::string fileId = e.writeId ? e.fileId : std::string();
-  const std::string key = TzkBasePDFCrypt::ComputeFileKey(paddedUser, o, static_cast<uint32_t>(e.p), fileId, e.revision,
+  const std::string key = SecurityHandler::ComputeFileKey(paddedUser, o, static_cast<uint32_t>(e.p), fileId, e.revision,
                                                           static_cast<size_t>(e.keyBytes));
-  const std::string u = TzkBasePDFCrypt::ComputeU(key, fileId, e.revision);
+  const std::string u = SecurityHandler::ComputeU(key, fileId, e.revision);
   auto encrypt = [&](std::string data, int32_t number) {
-    sarvane::pdf::TzkRC4::Crypt(TzkBasePDFCrypt::ObjectKey(key, number, 0), data);
+    sarvane::pdf::RC4::Crypt(SecurityHandler::ObjectKey(key, number, 0), data);
     return data;
   };
   PdfBuilder b;
@@ -652,7 +652,7 @@ TEST_F(LoadTest, CraftedRc4FilesOpenByRevisionAndKeyLength) {
   struct Case {
     const char* name;
     CraftedEncryption e;
-    sarvane::pdf::TzkPDFEncryptionLevel level;
+    sarvane::pdf::EncryptionLevel level;
   };
   std::vector<Case> cases;
   cases.push_back({"revision 2", Crafted(2, 5, "/Length 40"), sarvane::pdf::el40bit});

@@ -2,18 +2,18 @@
 // checks, the encryption settings they fill, and decryption while parsing.
 #include <string>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkCstPDFDoc.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 
 namespace sarvane::pdf::doc {
 
-using sarvane::pdf::TzkPDFDecrypt;
-using sarvane::pdf::TzkPDFEncryptionLevel;
+using sarvane::pdf::Decryptor;
+using sarvane::pdf::EncryptionLevel;
 using sarvane::pdf::IntegerObject;
 using sarvane::pdf::NameObject;
-using sarvane::pdf::TzkUserPermissions;
+using sarvane::pdf::PermissionSet;
 
 namespace {
 
@@ -109,7 +109,7 @@ void TzkCustomPDFDocument::RunPasswordLoop() {
 namespace {
 // The level a re-save keeps: AES stays AES (at the one AES level written),
 // RC4 keeps its key length as the dictionary's /Length gives it.
-TzkPDFEncryptionLevel LevelOf(const TzkPDFDecrypt& decryptor, int64_t lengthBits) {
+EncryptionLevel LevelOf(const Decryptor& decryptor, int64_t lengthBits) {
   const auto method = decryptor.StreamMethod() != sarvane::pdf::cmIdentity ? decryptor.StreamMethod()
                                                                              : decryptor.StringMethod();
   if (method == sarvane::pdf::cmAESV2 || method == sarvane::pdf::cmAESV3) return sarvane::pdf::el256bitAES;
@@ -118,7 +118,7 @@ TzkPDFEncryptionLevel LevelOf(const TzkPDFDecrypt& decryptor, int64_t lengthBits
 }  // namespace
 
 bool TzkCustomPDFDocument::OpenWithPassword(const std::string& password) {
-  decryptor_ = std::make_unique<TzkPDFDecrypt>();
+  decryptor_ = std::make_unique<sarvane::pdf::Decryptor>();
   const auto* encrypt = ObjectAs<DictObject>(trailer_.Encryption.get());
   if (!encrypt) throw EPDFFileCorruptedError(std::string(res::kEncryptNotDictionary));
   // File identifier, O, U, P, crypt filters; the check algorithm by /R, the key by /Length.
@@ -126,7 +126,7 @@ bool TzkCustomPDFDocument::OpenWithPassword(const std::string& password) {
 
   int64_t lengthBits = 40;
   IntegerEntry(*encrypt, "/Length", lengthBits);
-  const TzkPDFEncryptionLevel level = LevelOf(*decryptor_, lengthBits);
+  const EncryptionLevel level = LevelOf(*decryptor_, lengthBits);
   // Crypt filters (revision 4 on) always carry the four extended permissions.
   const bool extended = decryptor_->Revision() >= 4 || lengthBits == 128;
 
@@ -141,10 +141,10 @@ bool TzkCustomPDFDocument::OpenWithPassword(const std::string& password) {
   }
 
   const uint32_t p = decryptor_->P();
-  sarvane::pdf::TzkPDFEncryptionSettings& settings = *encryption_;
+  sarvane::pdf::EncryptionSettings& settings = *encryption_;
   settings.SetEnabled(true);
   settings.SetLevel(level);
-  settings.SetUserPermissions(TzkPDFDecrypt::PermissionsFromP(p, extended));
+  settings.SetUserPermissions(Decryptor::PermissionsFromP(p, extended));
 
   auto checkPerms = [this] {
     if (decryptor_->Revision() >= 5 && !decryptor_->PermsMatch()) Warning(res::kPermsMismatch);
@@ -162,7 +162,7 @@ bool TzkCustomPDFDocument::OpenWithPassword(const std::string& password) {
   if (decryptor_->CheckUserPassword(password)) {
     checkPerms();
     // The four extended permissions belong to 128-bit and crypt-filter files only.
-    const TzkUserPermissions permissions = TzkPDFDecrypt::PermissionsFromP(p, extended && level != sarvane::pdf::el40bit);
+    const PermissionSet permissions = Decryptor::PermissionsFromP(p, extended && level != sarvane::pdf::el40bit);
     settings.SetEnabled(true);
     settings.SetUserPassword(password);
     Randomize();

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pdf/crypt/zkAES.h"
-#include "pdf/crypt/zkMD5.h"
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/AES.h"
+#include "pdf/crypt/MD5.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFSerializer.h"
 #include "pdf/objects/ByteStream.h"
@@ -81,7 +81,7 @@ class TzkReplacingFileStream : public ByteStream {
 // RC4 keys are made from the first identifier, so two files with the same
 // passwords share a key exactly when they share it.
 std::string UniqueFileIdentifier(std::string_view name, int64_t size) {
-  TzkMD5 md5;
+  MD5 md5;
   md5.Update(CryptoRandomBytes(16));
   const int64_t facts[] = {std::chrono::system_clock::now().time_since_epoch().count(),
                            std::chrono::steady_clock::now().time_since_epoch().count(), ::getpid(), size};
@@ -156,8 +156,8 @@ void TzkCustomPDFDocument::SetAsciiEncoding(uint8_t kind) {
   asciiKind_ = kind == aeASCII85 ? aeASCII85 : aeASCIIHex;
 }
 
-TzkPDFEncryption& TzkCustomPDFDocument::NeedEncryptionHandler() {
-  if (!encryptionHandler_) encryptionHandler_ = std::make_unique<TzkPDFEncryption>(Encryption(), FileIdentifier());
+Encryptor& TzkCustomPDFDocument::NeedEncryptionHandler() {
+  if (!encryptionHandler_) encryptionHandler_ = std::make_unique<Encryptor>(Encryption(), FileIdentifier());
   return *encryptionHandler_;
 }
 
@@ -219,7 +219,7 @@ void TzkCustomPDFDocument::WriteDocument(ByteStream& out, const std::string& pat
   SaveState state(out);
   state.Path = path;
   if (Encryption().Enabled()) NeedEncryptionHandler();
-  TzkPDFEncryption* encryption = Encryption().Enabled() ? encryptionHandler_.get() : nullptr;
+  Encryptor* encryption = Encryption().Enabled() ? encryptionHandler_.get() : nullptr;
 
   saveStore_ = std::make_unique<ObjectStore>();
   struct DropSaveStore {

@@ -360,7 +360,7 @@ TEST(SaveDocument, EncryptedOutputLayout) {
     ASSERT_EQ(layout.offsets.size(), 6u);
     CheckObjectOffsets(pdf, layout);
     EXPECT_EQ(layout.size, 6);
-    const TzkPDFEncryption* handler = doc.EncryptionHandler();
+    const Encryptor* handler = doc.EncryptionHandler();
     ASSERT_NE(handler, nullptr);
     // Strings are encrypted with the key of their own object.
     EXPECT_EQ(ObjectText(pdf, layout, 4),

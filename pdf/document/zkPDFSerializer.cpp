@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/zkPDFDocExceptions.h"
 #include "pdf/filters/Ascii85.h"
 #include "pdf/filters/AsciiHex.h"
@@ -97,7 +97,7 @@ bool IsCleanHex(std::string_view content) {
 }  // namespace
 
 TzkPDFSerializer::TzkPDFSerializer(const ObjectStore& store, const ObjectStore* saveStore,
-                                   const TzkPDFEncryption* encryption)
+                                   const Encryptor* encryption)
     : store_(store), saveStore_(saveStore), encryption_(encryption) {
   BuildDenseIndex();
 }

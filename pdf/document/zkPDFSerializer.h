@@ -14,7 +14,7 @@
 #include "pdf/objects/ObjectStore.h"
 
 namespace sarvane::pdf {
-class TzkPDFEncryption;
+class Encryptor;
 }
 
 namespace sarvane::pdf::doc {
@@ -38,7 +38,7 @@ class TzkPDFSerializer {
   // key of their context.
   TzkPDFSerializer(const sarvane::pdf::ObjectStore& store,
                    const sarvane::pdf::ObjectStore* saveStore,
-                   const sarvane::pdf::TzkPDFEncryption* encryption);
+                   const sarvane::pdf::Encryptor* encryption);
 
   // The number every page dictionary gets as its /Parent.
   void SetPageTreeNumber(int32_t number) { pageTreeNumber_ = number; }
@@ -94,7 +94,7 @@ class TzkPDFSerializer {
 
   const sarvane::pdf::ObjectStore& store_;
   const sarvane::pdf::ObjectStore* saveStore_;
-  const sarvane::pdf::TzkPDFEncryption* encryption_;
+  const sarvane::pdf::Encryptor* encryption_;
   int32_t pageTreeNumber_ = 3;
   bool compress_ = false;
   uint8_t compressionKind_ = ckFlate;

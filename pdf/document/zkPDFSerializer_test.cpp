@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/filters/AsciiHex.h"
 #include "pdf/filters/Flate.h"
 #include "pdf/objects/Text.h"
@@ -134,11 +134,11 @@ TEST(TzkPDFSerializer, ResolvesReferencesByTheirFullIdentity) {
 
 TEST(TzkPDFSerializer, EncryptsStringsWithTheContainingObjectsKey) {
   Fixture f;
-  TzkPDFEncryptionSettings settings;
+  EncryptionSettings settings;
   settings.SetEnabled(true);
   settings.SetLevel(el128bit);
   settings.SetOwnerPassword("o");
-  TzkPDFEncryption enc("Output1.pdf", settings, "");
+  Encryptor enc("Output1.pdf", settings, "");
   TzkPDFSerializer s(f.store, nullptr, &enc);
   struct Case {
     const char* name;
@@ -278,10 +278,10 @@ TEST(TzkPDFSerializer, CompressionAndAsciiEncodingOfStreams) {
 
 TEST(TzkPDFSerializer, EncryptsStreamDataButKeepsItsLength) {
   Fixture f;
-  TzkPDFEncryptionSettings settings;
+  EncryptionSettings settings;
   settings.SetEnabled(true);
   settings.SetLevel(el40bit);
-  TzkPDFEncryption enc("Output1.pdf", settings, "D:2024");
+  Encryptor enc("Output1.pdf", settings, "D:2024");
   TzkPDFSerializer s(f.store, nullptr, &enc);
   auto dict = std::make_unique<DictObject>();
   dict->AddInteger("/Length", 11);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 #include "pdf/objects/Objects.h"
 #include "pdf/objects/Parser.h"
 #include "pdf/objects/XRefTable.h"
@@ -53,9 +53,9 @@ std::string JsonFirstId(const std::string& json) {
 }
 
 // Encryption switched on with the given level, passwords and permissions.
-TzkPDFEncryptionSettings Settings(TzkPDFEncryptionLevel level, const std::string& owner, const std::string& user,
-                                  TzkUserPermissions permissions) {
-  TzkPDFEncryptionSettings s;
+EncryptionSettings Settings(EncryptionLevel level, const std::string& owner, const std::string& user,
+                                  PermissionSet permissions) {
+  EncryptionSettings s;
   s.SetEnabled(true);
   s.SetLevel(level);
   s.SetOwnerPassword(owner);
@@ -66,21 +66,21 @@ TzkPDFEncryptionSettings Settings(TzkPDFEncryptionLevel level, const std::string
 
 struct QpdfCase {
   const char* name;
-  TzkPDFEncryptionLevel level;
+  EncryptionLevel level;
   std::string user, owner;
   std::string flags;  // qpdf's permission options
-  TzkUserPermissions permissions;
+  PermissionSet permissions;
 };
 
 TEST(QpdfInterop, FilesEncryptedByQpdfOpenWithTheSameKeys) {
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
-  const auto all = TzkUserPermissions::All();
+  const auto all = PermissionSet::All();
   const QpdfCase cases[] = {
       {"40 all allowed", el40bit, "USER", "OWNER", "", all},
       {"40 no print", el40bit, "USER", "OWNER", "--print=n", all - AllowPrint},
       {"40 nothing allowed", el40bit, "USER", "OWNER",
        "--print=n --modify=n --extract=n --annotate=n",
-       TzkUserPermissions{AllowFormFill, AllowAccessibility, AllowDocAssembly, AllowHighResPrint}},
+       PermissionSet{AllowFormFill, AllowAccessibility, AllowDocAssembly, AllowHighResPrint}},
       {"40 empty user", el40bit, "", "OWNER", "--extract=n", all - AllowCopy},
       {"128 all allowed", el128bit, "USER", "OWNER", "", all},
       {"128 no print", el128bit, "USER", "OWNER", "--print=none", all - AllowPrint},
@@ -128,7 +128,7 @@ TEST(QpdfInterop, FilesEncryptedByQpdfOpenWithTheSameKeys) {
     ASSERT_EQ(r, c.level == el40bit ? 2 : 3);
 
     auto reader = [&] {
-      TzkPDFDecrypt d;
+      Decryptor d;
       d.SetFileID(id);
       d.SetO(o);
       d.SetU(u);
@@ -137,19 +137,19 @@ TEST(QpdfInterop, FilesEncryptedByQpdfOpenWithTheSameKeys) {
       return d;
     };
     // Owner password: the key qpdf reports, and the user password recovered.
-    TzkPDFDecrypt owner = reader();
+    Decryptor owner = reader();
     std::string recovered;
     ASSERT_TRUE(owner.CheckOwnerPassword(c.owner, &recovered));
     EXPECT_EQ(ToLowerHex(owner.Key()), qpdfKey);
-    EXPECT_EQ(TzkBasePDFCrypt::PadPassword(recovered), TzkBasePDFCrypt::PadPassword(c.user));
+    EXPECT_EQ(SecurityHandler::PadPassword(recovered), SecurityHandler::PadPassword(c.user));
     EXPECT_EQ(recovered, c.user.substr(0, 32));
     // User password: same key, permissions as granted.
-    TzkPDFDecrypt user = reader();
+    Decryptor user = reader();
     ASSERT_TRUE(user.CheckUserPassword(c.user));
     EXPECT_EQ(user.Key(), owner.Key());
-    EXPECT_EQ(user.Permissions(), TzkBasePDFCrypt::PermissionsFromP(uint32_t(p), r >= 3));
+    EXPECT_EQ(user.Permissions(), SecurityHandler::PermissionsFromP(uint32_t(p), r >= 3));
     // Wrong passwords fail (with both empty, only a non-empty one is wrong).
-    TzkPDFDecrypt wrong = reader();
+    Decryptor wrong = reader();
     EXPECT_FALSE(wrong.CheckOwnerPassword("wrong"));
     EXPECT_FALSE(wrong.CheckUserPassword("wrong"));
     if (c.owner != c.user) {
@@ -157,8 +157,8 @@ TEST(QpdfInterop, FilesEncryptedByQpdfOpenWithTheSameKeys) {
     }
 
     // The writing side, given the same passwords, permissions and identifier.
-    const TzkPDFEncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
-    TzkPDFEncryption w(s, id);
+    const EncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
+    Encryptor w(s, id);
     EXPECT_EQ(w.P(), p);
     EXPECT_EQ(BytesToHex(w.O()), BytesToHex(o));
     // Revision 3 leaves the last 16 bytes of U free; qpdf fills them, we write zeros.
@@ -230,20 +230,20 @@ void ExpectQpdfDecrypts(const std::string& path, const std::string& password, bo
 TEST(QpdfInterop, QpdfDecryptsWhatTheWritingSideEncrypts) {
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
   const struct {
-    TzkPDFEncryptionLevel level;
+    EncryptionLevel level;
     std::string owner, user;
-    TzkUserPermissions permissions;
+    PermissionSet permissions;
     const char* qpdfP;
   } cases[] = {
-      {el40bit, "OWNER", "USER", TzkUserPermissions::All() - AllowCopy, "P = -20"},
-      {el128bit, "OWNER", "USER", TzkUserPermissions::All() - AllowPrint, "P = -2056"},
-      {el128bit, "", "only user", TzkUserPermissions::All(), "P = -4"},
+      {el40bit, "OWNER", "USER", PermissionSet::All() - AllowCopy, "P = -20"},
+      {el128bit, "OWNER", "USER", PermissionSet::All() - AllowPrint, "P = -2056"},
+      {el128bit, "", "only user", PermissionSet::All(), "P = -4"},
   };
   TTempFolder dir("sarvane-crypt");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qpdfP);
-    const TzkPDFEncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
-    TzkPDFEncryption w("Output1.pdf", s, "D:20240102030405+09'00'");
+    const EncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
+    Encryptor w("Output1.pdf", s, "D:20240102030405+09'00'");
     TrailerInfo trailer;
     const auto dict = w.CreateEncryptionDictionary(trailer);
     const std::string path = dir.Dir() + "ours.pdf";
@@ -269,12 +269,12 @@ TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
   for (int bits : {40, 64, 96, 128}) {
     SCOPED_TRACE(bits);
     const size_t n = size_t(bits / 8);
-    const int32_t p = TzkBasePDFCrypt::ComputeP(el128bit, TzkUserPermissions::All() - AllowModify);
-    const std::string pu = TzkBasePDFCrypt::PadPassword("user pw");
+    const int32_t p = SecurityHandler::ComputeP(el128bit, PermissionSet::All() - AllowModify);
+    const std::string pu = SecurityHandler::PadPassword("user pw");
     const std::string o =
-        TzkBasePDFCrypt::ComputeO(TzkBasePDFCrypt::PadPassword("owner pw"), pu, 3, n);
-    const std::string key = TzkBasePDFCrypt::ComputeFileKey(pu, o, uint32_t(p), id, 3, n);
-    const std::string u = TzkBasePDFCrypt::ComputeU(key, id, 3);
+        SecurityHandler::ComputeO(SecurityHandler::PadPassword("owner pw"), pu, 3, n);
+    const std::string key = SecurityHandler::ComputeFileKey(pu, o, uint32_t(p), id, 3, n);
+    const std::string u = SecurityHandler::ComputeU(key, id, 3);
 
     DictObject dict;
     dict.AddName("/Filter", "/Standard");
@@ -288,7 +288,7 @@ TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
     ids.Add(std::make_unique<StringObject>("<" + BytesToHex(id) + ">", true));
     ids.Add(std::make_unique<StringObject>("<" + BytesToHex(id) + ">", true));
 
-    TzkPDFDecrypt r;
+    Decryptor r;
     r.ReadEncryptionDictionary(dict, &ids);
     ASSERT_EQ(r.KeyLength(), n);
     ASSERT_TRUE(r.CheckUserPassword("user pw"));
@@ -305,7 +305,7 @@ TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
     EXPECT_NE(shown.out.find("Encryption key = " + ToLowerHex(key) + "\n"), std::string::npos)
         << shown.out;
 
-    TzkPDFDecrypt owner;
+    Decryptor owner;
     owner.ReadEncryptionDictionary(dict, &ids);
     std::string recovered;
     ASSERT_TRUE(owner.CheckOwnerPassword("owner pw", &recovered));
@@ -358,7 +358,7 @@ TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
     const auto encrypt = ReadObjectNumber(reader, encryptRef->ObjectNumber());
     ASSERT_TRUE(encrypt && encrypt->Value()->IsDictionary());
 
-    TzkPDFDecrypt decrypt;
+    Decryptor decrypt;
     decrypt.ReadEncryptionDictionary(encrypt->Value()->Cast<DictObject>(), id);
     if (c.owner) {
       std::string user;
@@ -406,7 +406,7 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
   ASSERT_EQ(RunCommand("qpdf --empty " + Quote(plain)).status, 0);
   const struct {
     const char* name;
-    TzkPDFEncryptionLevel level;
+    EncryptionLevel level;
     std::string encrypt;  // the tool's command, before the input and output
   } cases[] = {
       {"qpdf 40", el40bit,
@@ -426,7 +426,7 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
         RunCommand("qpdf --json=2 --json-key=qpdf --password=" + Quote(owner) + " " + Quote(theirs));
     ASSERT_EQ(json.status, 0) << json.out;
     auto reader = [&] {
-      TzkPDFDecrypt d;
+      Decryptor d;
       d.SetFileID(JsonFirstId(json.out));
       d.SetO(JsonBytes(json.out, "/O"));
       d.SetU(JsonBytes(json.out, "/U"));
@@ -434,7 +434,7 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
       d.SetRevision(int(JsonInteger(json.out, "/R")), int(JsonInteger(json.out, "/Length")));
       return d;
     };
-    TzkPDFDecrypt asOwner = reader(), asUser = reader();
+    Decryptor asOwner = reader(), asUser = reader();
     std::string recovered;
     EXPECT_TRUE(asOwner.CheckOwnerPassword(owner, &recovered));
     EXPECT_EQ(recovered, user);
@@ -442,7 +442,7 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
     EXPECT_EQ(asUser.Key(), asOwner.Key());
 
     // Ours opens in both tools with both passwords.
-    TzkPDFEncryption w("Output1.pdf", Settings(c.level, owner, user, TzkUserPermissions::All()),
+    Encryptor w("Output1.pdf", Settings(c.level, owner, user, PermissionSet::All()),
                        "D:20240102030405+09'00'");
     TrailerInfo trailer;
     const auto dict = w.CreateEncryptionDictionary(trailer);
@@ -467,14 +467,14 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
 // rather than written as bytes no other reader would derive; AES-256 takes it.
 TEST(NonAsciiRC4Passwords, JapaneseIsRefusedForRC4AndTakenForAES) {
   const std::string japanese = "\xE3\x83\x91\xE3\x82\xB9";  // パス
-  for (TzkPDFEncryptionLevel level : {el40bit, el128bit}) {
-    EXPECT_THROW(TzkPDFEncryption("a.pdf", Settings(level, "owner", japanese, TzkUserPermissions::All()), "D:2024"),
+  for (EncryptionLevel level : {el40bit, el128bit}) {
+    EXPECT_THROW(Encryptor("a.pdf", Settings(level, "owner", japanese, PermissionSet::All()), "D:2024"),
                  Exception);
-    EXPECT_THROW(TzkPDFEncryption("a.pdf", Settings(level, japanese, "", TzkUserPermissions::All()), "D:2024"),
+    EXPECT_THROW(Encryptor("a.pdf", Settings(level, japanese, "", PermissionSet::All()), "D:2024"),
                  Exception);
   }
   EXPECT_NO_THROW(
-      TzkPDFEncryption("a.pdf", Settings(el256bitAES, japanese, japanese, TzkUserPermissions::All()), "D:2024"));
+      Encryptor("a.pdf", Settings(el256bitAES, japanese, japanese, PermissionSet::All()), "D:2024"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "pdf/crypt/zkMD5.h"
+#include "pdf/crypt/MD5.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace sarvane::pdf {
 namespace {
 
-std::string Hex(const TzkMD5Digest& d) {
+std::string Hex(const MD5Digest& d) {
   static const char* kDigits = "0123456789abcdef";
   std::string s;
   for (uint8_t b : d) {
@@ -37,7 +37,7 @@ const Vector kRfc1321[] = {
 };
 
 TEST(MD5, MatchesTheRfc1321TestSuite) {
-  for (const Vector& v : kRfc1321) EXPECT_EQ(Hex(TzkMD5::Digest(v.message)), v.digest) << v.message;
+  for (const Vector& v : kRfc1321) EXPECT_EQ(Hex(MD5::Digest(v.message)), v.digest) << v.message;
 }
 
 // Every split of a message into two or three runs gives the one-shot digest;
@@ -45,8 +45,8 @@ TEST(MD5, MatchesTheRfc1321TestSuite) {
 TEST(MD5, IncrementalRunsGiveTheSameDigestAtEverySplit) {
   std::string message;
   for (int i = 0; i < 150; ++i) message.push_back(char(i * 7 + 3));
-  const TzkMD5Digest whole = TzkMD5::Digest(message);
-  TzkMD5 md5;
+  const MD5Digest whole = MD5::Digest(message);
+  MD5 md5;
   for (size_t a = 0; a <= message.size(); ++a) {
     md5.Update(std::string_view(message).substr(0, a));
     md5.Update(std::string_view(message).substr(a));
@@ -63,7 +63,7 @@ TEST(MD5, IncrementalRunsGiveTheSameDigestAtEverySplit) {
 }
 
 TEST(MD5, LongMessageOfOneMillionAs) {
-  TzkMD5 md5;
+  MD5 md5;
   const std::string chunk(1000, 'a');
   for (int i = 0; i < 1000; ++i) md5.Update(chunk);
   EXPECT_EQ(Hex(md5.Final()), "7707d6ae4e027c70eea2a935c2296f21");

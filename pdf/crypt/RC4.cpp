@@ -1,11 +1,11 @@
-#include "pdf/crypt/zkRC4.h"
+#include "pdf/crypt/RC4.h"
 
-#include "pdf/crypt/zkCryptResStrings.h"
+#include "pdf/crypt/Messages.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {
 
-TzkRC4::TzkRC4(const void* key, size_t keyLength) {
+RC4::RC4(const void* key, size_t keyLength) {
   if (keyLength < 1 || keyLength > 256) throw Exception(SRC4InvalidKeyLength);
   const uint8_t* k = static_cast<const uint8_t*>(key);
   for (int n = 0; n < 256; ++n) s_[n] = uint8_t(n);
@@ -20,7 +20,7 @@ TzkRC4::TzkRC4(const void* key, size_t keyLength) {
   }
 }
 
-void TzkRC4::Crypt(void* data, size_t size) {
+void RC4::Crypt(void* data, size_t size) {
   // Local copies of the indices keep them in registers through the loop; the
   // state cannot alias the data, which lets the compiler keep state loads
   // ahead of the data stores.

@@ -1,10 +1,10 @@
-#include "pdf/crypt/zkSHA2.h"
+#include "pdf/crypt/SHA2.h"
 
 #include <openssl/evp.h>
 
 #include <memory>
 
-#include "pdf/crypt/zkCryptResStrings.h"
+#include "pdf/crypt/Messages.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {

@@ -20,13 +20,13 @@ class ArrayObject;
 struct TrailerInfo;
 
 // el256bitAES is revision 6 (AES-256, PDF 2.0); the other two are RC4.
-enum TzkPDFEncryptionLevel : uint8_t { el40bit, el128bit, el256bitAES };
+enum EncryptionLevel : uint8_t { el40bit, el128bit, el256bitAES };
 
 // What a crypt filter does to the bytes of a string or stream.
-enum TzkPDFCryptMethod : uint8_t { cmIdentity, cmRC4, cmAESV2, cmAESV3 };
+enum CryptMethod : uint8_t { cmIdentity, cmRC4, cmAESV2, cmAESV3 };
 
 // The order fixes the bit of each permission in the one-byte set.
-enum TzkUserPermissionsType : uint8_t {
+enum Permission : uint8_t {
   AllowCopy,
   AllowModify,
   AllowPrint,
@@ -37,35 +37,35 @@ enum TzkUserPermissionsType : uint8_t {
   AllowHighResPrint,
 };
 
-// A set of TzkUserPermissionsType held in one byte: bit k is the k-th value.
-class TzkUserPermissions {
+// A set of Permission held in one byte: bit k is the k-th value.
+class PermissionSet {
  public:
-  constexpr TzkUserPermissions() = default;
-  constexpr TzkUserPermissions(std::initializer_list<TzkUserPermissionsType> items) {
+  constexpr PermissionSet() = default;
+  constexpr PermissionSet(std::initializer_list<Permission> items) {
     for (auto t : items) Include(t);
   }
-  static constexpr TzkUserPermissions FromByte(uint8_t bits) {
-    TzkUserPermissions p;
+  static constexpr PermissionSet FromByte(uint8_t bits) {
+    PermissionSet p;
     p.bits_ = bits;
     return p;
   }
-  static constexpr TzkUserPermissions All() { return FromByte(0xFF); }
+  static constexpr PermissionSet All() { return FromByte(0xFF); }
 
   constexpr uint8_t Byte() const { return bits_; }
   constexpr bool Empty() const { return bits_ == 0; }
-  constexpr bool Contains(TzkUserPermissionsType t) const { return (bits_ >> t) & 1; }
-  constexpr void Include(TzkUserPermissionsType t) { bits_ = uint8_t(bits_ | (1u << t)); }
-  constexpr void Exclude(TzkUserPermissionsType t) { bits_ = uint8_t(bits_ & ~(1u << t)); }
+  constexpr bool Contains(Permission t) const { return (bits_ >> t) & 1; }
+  constexpr void Include(Permission t) { bits_ = uint8_t(bits_ | (1u << t)); }
+  constexpr void Exclude(Permission t) { bits_ = uint8_t(bits_ & ~(1u << t)); }
 
-  friend constexpr TzkUserPermissions operator+(TzkUserPermissions s, TzkUserPermissionsType t) {
+  friend constexpr PermissionSet operator+(PermissionSet s, Permission t) {
     s.Include(t);
     return s;
   }
-  friend constexpr TzkUserPermissions operator-(TzkUserPermissions s, TzkUserPermissionsType t) {
+  friend constexpr PermissionSet operator-(PermissionSet s, Permission t) {
     s.Exclude(t);
     return s;
   }
-  friend constexpr bool operator==(TzkUserPermissions, TzkUserPermissions) = default;
+  friend constexpr bool operator==(PermissionSet, PermissionSet) = default;
 
  private:
   uint8_t bits_ = 0;
@@ -73,20 +73,20 @@ class TzkUserPermissions {
 
 // What a program sets to have a document written encrypted, and what opening
 // an encrypted document fills in. Opening with the user password only locks it.
-class TzkPDFEncryptionSettings {
+class EncryptionSettings {
  public:
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
-  TzkPDFEncryptionLevel Level() const { return level_; }
-  void SetLevel(TzkPDFEncryptionLevel value);
+  EncryptionLevel Level() const { return level_; }
+  void SetLevel(EncryptionLevel value);
   // Empty while the settings are locked: a user-rights reader must not learn
   // the owner password.
   std::string OwnerPassword() const;
   void SetOwnerPassword(std::string value);
   const std::string& UserPassword() const { return userPassword_; }
   void SetUserPassword(std::string value);
-  TzkUserPermissions UserPermissions() const { return userPermissions_; }
-  void SetUserPermissions(TzkUserPermissions value);
+  PermissionSet UserPermissions() const { return userPermissions_; }
+  void SetUserPermissions(PermissionSet value);
 
   // Not published: the library's own access.
   bool ChangeAllowed() const { return changeAllowed_; }
@@ -102,10 +102,10 @@ class TzkPDFEncryptionSettings {
 
   bool changeAllowed_ = true;
   bool enabled_ = false;
-  TzkPDFEncryptionLevel level_ = el128bit;
+  EncryptionLevel level_ = el128bit;
   std::string ownerPassword_;
   std::string userPassword_;
-  TzkUserPermissions userPermissions_ = TzkUserPermissions::All();
+  PermissionSet userPermissions_ = PermissionSet::All();
 };
 
 // The 32-byte password padding of the standard security handler.
@@ -115,12 +115,12 @@ inline constexpr std::string_view kPasswordPadding(
     32);
 
 // State and algorithms shared by the writing and the reading side.
-class TzkBasePDFCrypt {
+class SecurityHandler {
  public:
-  TzkBasePDFCrypt();
-  virtual ~TzkBasePDFCrypt() = default;
+  SecurityHandler();
+  virtual ~SecurityHandler() = default;
 
-  TzkPDFEncryptionLevel Level() const { return level_; }
+  EncryptionLevel Level() const { return level_; }
   // Security handler revision: 2 (40-bit key), 3, 4 (crypt filters), 5 or 6 (AES-256).
   int Revision() const { return revision_; }
   // Length n of the file key in bytes (5 to 16; 32 for revisions 5 and 6).
@@ -136,9 +136,9 @@ class TzkBasePDFCrypt {
   const std::string& Perms() const { return perms_; }
   // The file key: its first KeyLength() bytes.
   std::string Key() const { return key_.substr(0, keyLength_); }
-  TzkUserPermissions Permissions() const { return permissions_; }
-  TzkPDFCryptMethod StringMethod() const { return stringMethod_; }
-  TzkPDFCryptMethod StreamMethod() const { return streamMethod_; }
+  PermissionSet Permissions() const { return permissions_; }
+  CryptMethod StringMethod() const { return stringMethod_; }
+  CryptMethod StreamMethod() const { return streamMethod_; }
   // Whether the document's metadata stream is encrypted (revision 4 on may leave it plain).
   bool EncryptMetadata() const { return encryptMetadata_; }
   // "RC4-40", "RC4-128", "AES-128", "AES-256" (or "none"): the method of the
@@ -148,10 +148,10 @@ class TzkBasePDFCrypt {
   // First 32 bytes of the password, completed with the padding.
   static std::string PadPassword(std::string_view password);
   // /P as a signed 32-bit value for the level and the permissions held.
-  static int32_t ComputeP(TzkPDFEncryptionLevel level, TzkUserPermissions permissions);
+  static int32_t ComputeP(EncryptionLevel level, PermissionSet permissions);
   // The permissions whose bits are set in P; the four of revision 3 only
   // when `extended`, otherwise they are all granted.
-  static TzkUserPermissions PermissionsFromP(uint32_t p, bool extended);
+  static PermissionSet PermissionsFromP(uint32_t p, bool extended);
   // O from the padded owner and padded user password.
   static std::string ComputeO(std::string_view paddedOwner, std::string_view paddedUser,
                               int revision, size_t keyLength);
@@ -179,13 +179,13 @@ class TzkBasePDFCrypt {
   void CryptData(void* data, size_t size, int32_t objectNumber, int32_t generation) const;
   // Encrypts (with a fresh random IV for AES) or decrypts by the method; AES
   // changes the length.
-  void CryptWith(TzkPDFCryptMethod method, std::string& bytes, int32_t objectNumber, int32_t generation,
+  void CryptWith(CryptMethod method, std::string& bytes, int32_t objectNumber, int32_t generation,
                  bool encrypt) const;
   // The AES key of one object for method (AES-128 or AES-256).
-  std::string AESObjectKey(TzkPDFCryptMethod method, int32_t objectNumber, int32_t generation) const;
+  std::string AESObjectKey(CryptMethod method, int32_t objectNumber, int32_t generation) const;
   void SetRevisionAndKeyLength(int revision, size_t keyLength);
 
-  TzkPDFEncryptionLevel level_ = el128bit;
+  EncryptionLevel level_ = el128bit;
   int revision_ = 3;
   size_t keyLength_ = 16;
   std::string fileId_;
@@ -195,20 +195,20 @@ class TzkBasePDFCrypt {
   std::string ue_;
   std::string perms_;
   std::string key_;
-  TzkUserPermissions permissions_ = TzkUserPermissions::All();
-  TzkPDFCryptMethod stringMethod_ = cmRC4;
-  TzkPDFCryptMethod streamMethod_ = cmRC4;
+  PermissionSet permissions_ = PermissionSet::All();
+  CryptMethod stringMethod_ = cmRC4;
+  CryptMethod streamMethod_ = cmRC4;
   bool encryptMetadata_ = true;
 };
 
 // Writing side: derives everything once at creation and is immutable after.
-class TzkPDFEncryption : public TzkBasePDFCrypt {
+class Encryptor : public SecurityHandler {
  public:
   // The file identifier is MD5 of the seed name's bytes and the seed date's bytes.
-  TzkPDFEncryption(std::string_view seedName, const TzkPDFEncryptionSettings& settings,
+  Encryptor(std::string_view seedName, const EncryptionSettings& settings,
                    std::string_view seedDate);
   // With a given file identifier (as read from a file's /ID).
-  TzkPDFEncryption(const TzkPDFEncryptionSettings& settings, std::string fileIdentifier);
+  Encryptor(const EncryptionSettings& settings, std::string fileIdentifier);
 
   int32_t P() const { return p_; }
   const std::string& OwnerPassword() const { return ownerPassword_; }
@@ -244,7 +244,7 @@ class TzkPDFEncryption : public TzkBasePDFCrypt {
   std::unique_ptr<DictObject> CreateExtensionsDictionary() const;
 
  private:
-  void Derive(const TzkPDFEncryptionSettings& settings);
+  void Derive(const EncryptionSettings& settings);
   void DeriveAES256();
 
   int32_t p_ = 0;
@@ -256,9 +256,9 @@ class TzkPDFEncryption : public TzkBasePDFCrypt {
 
 // Reading side: checks passwords against a loaded file's O and U, keeps the
 // file key found and decrypts strings and streams while they are parsed.
-class TzkPDFDecrypt : public TzkBasePDFCrypt {
+class Decryptor : public SecurityHandler {
  public:
-  TzkPDFDecrypt() = default;
+  Decryptor() = default;
 
   // The first /ID element's bytes, whatever their length (empty without /ID).
   void SetFileID(std::string bytes) { fileId_ = std::move(bytes); }
@@ -278,7 +278,7 @@ class TzkPDFDecrypt : public TzkBasePDFCrypt {
   void SetRevision(int revision, int keyLengthBits);
   // Shorthand: el40bit is revision 2, el128bit revision 3 with 128 bits,
   // el256bitAES revision 6.
-  void SetLevel(TzkPDFEncryptionLevel level);
+  void SetLevel(EncryptionLevel level);
 
   // Takes /O, /U, /P, /R, /Length, the crypt filters (/CF, /StmF, /StrF),
   // /EncryptMetadata, /OE, /UE and /Perms from the (resolved) encryption
@@ -315,7 +315,7 @@ class TzkPDFDecrypt : public TzkBasePDFCrypt {
   void DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation,
                      DictObject* dict) const;
   // The method a crypt filter name stands for; unknown names give the stream method.
-  TzkPDFCryptMethod MethodOfFilter(std::string_view name) const;
+  CryptMethod MethodOfFilter(std::string_view name) const;
 
  private:
   // The user check without side effects; the key it derives goes to `key`.
@@ -328,7 +328,7 @@ class TzkPDFDecrypt : public TzkBasePDFCrypt {
   uint32_t p_ = 0;
   bool owner_ = false;
   // The /CF entries: name and method.
-  std::vector<std::pair<std::string, TzkPDFCryptMethod>> filters_;
+  std::vector<std::pair<std::string, CryptMethod>> filters_;
 };
 
 }  // namespace sarvane::pdf

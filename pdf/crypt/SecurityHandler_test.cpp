@@ -1,12 +1,12 @@
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "pdf/crypt/zkAES.h"
-#include "pdf/crypt/zkMD5.h"
+#include "pdf/crypt/AES.h"
+#include "pdf/crypt/MD5.h"
 #include "pdf/objects/Objects.h"
 #include "pdf/objects/Parser.h"
 #include "pdf/objects/XRefTable.h"
@@ -45,33 +45,33 @@ std::string ThrownMessage(F&& f) {
 
 TEST(UserPermissions, OneByteWithTheFixedBitOrder) {
   const struct {
-    TzkUserPermissionsType type;
+    Permission type;
     uint8_t bit;
   } cases[] = {{AllowCopy, 0x01},          {AllowModify, 0x02},      {AllowPrint, 0x04},
                {AllowAnnotation, 0x08},    {AllowFormFill, 0x10},    {AllowAccessibility, 0x20},
                {AllowDocAssembly, 0x40},   {AllowHighResPrint, 0x80}};
-  static_assert(sizeof(TzkUserPermissions) == 1);
+  static_assert(sizeof(PermissionSet) == 1);
   for (const auto& c : cases) {
-    EXPECT_EQ(TzkUserPermissions{c.type}.Byte(), c.bit);
-    EXPECT_EQ((TzkUserPermissions::All() - c.type).Byte(), uint8_t(0xFF & ~c.bit));
+    EXPECT_EQ(PermissionSet{c.type}.Byte(), c.bit);
+    EXPECT_EQ((PermissionSet::All() - c.type).Byte(), uint8_t(0xFF & ~c.bit));
   }
-  EXPECT_EQ(TzkUserPermissions::All().Byte(), 0xFF);
+  EXPECT_EQ(PermissionSet::All().Byte(), 0xFF);
 }
 
 TEST(EncryptionSettings, FreshObjectHasThePublishedDefaults) {
-  TzkPDFEncryptionSettings s;
+  EncryptionSettings s;
   EXPECT_FALSE(s.Enabled());
   EXPECT_EQ(s.Level(), el128bit);
   EXPECT_EQ(s.OwnerPassword(), "");
   EXPECT_EQ(s.UserPassword(), "");
-  EXPECT_EQ(s.UserPermissions(), TzkUserPermissions::All());
+  EXPECT_EQ(s.UserPermissions(), PermissionSet::All());
   EXPECT_TRUE(s.ChangeAllowed());
 }
 
 // Each setter refuses on locked settings, also when given the value already held,
 // and leaves the stored values alone.
 TEST(EncryptionSettings, LockedSettingsRefuseEverySetter) {
-  const std::pair<const char*, std::function<void(TzkPDFEncryptionSettings&)>> setters[] = {
+  const std::pair<const char*, std::function<void(EncryptionSettings&)>> setters[] = {
       {"Enabled same", [](auto& s) { s.SetEnabled(true); }},
       {"Enabled other", [](auto& s) { s.SetEnabled(false); }},
       {"Level same", [](auto& s) { s.SetLevel(el40bit); }},
@@ -81,7 +81,7 @@ TEST(EncryptionSettings, LockedSettingsRefuseEverySetter) {
       {"UserPermissions same", [](auto& s) { s.SetUserPermissions({AllowPrint}); }},
   };
   for (const auto& [name, set] : setters) {
-    TzkPDFEncryptionSettings s;
+    EncryptionSettings s;
     s.SetEnabled(true);
     s.SetLevel(el40bit);
     s.SetOwnerPassword("owner");
@@ -93,12 +93,12 @@ TEST(EncryptionSettings, LockedSettingsRefuseEverySetter) {
     EXPECT_EQ(s.Level(), el40bit) << name;
     EXPECT_EQ(s.StoredOwnerPassword(), "owner") << name;
     EXPECT_EQ(s.UserPassword(), "user") << name;
-    EXPECT_EQ(s.UserPermissions(), TzkUserPermissions{AllowPrint}) << name;
+    EXPECT_EQ(s.UserPermissions(), PermissionSet{AllowPrint}) << name;
   }
 }
 
 TEST(EncryptionSettings, OwnerPasswordReadsEmptyWhileLockedButStaysStored) {
-  TzkPDFEncryptionSettings s;
+  EncryptionSettings s;
   s.SetOwnerPassword("Tarnwick20240102030405123");
   s.SetUserPassword("user");
   EXPECT_EQ(s.OwnerPassword(), "Tarnwick20240102030405123");
@@ -123,15 +123,15 @@ TEST(SecurityHandler, PaddingTakesAtMost32BytesAndCompletesWithThePadding) {
       {std::string(32, 'p') + "ignored", std::string(32, 'p')},
       {std::string("\0\0", 2), std::string("\0\0", 2) + pad.substr(0, 30)},
   };
-  for (const auto& c : cases) EXPECT_EQ(TzkBasePDFCrypt::PadPassword(c.password), c.padded);
+  for (const auto& c : cases) EXPECT_EQ(SecurityHandler::PadPassword(c.password), c.padded);
 }
 
 TEST(SecurityHandler, PermissionValueByLevel) {
-  const auto all = TzkUserPermissions::All();
+  const auto all = PermissionSet::All();
   const struct {
     const char* name;
-    TzkPDFEncryptionLevel level;
-    TzkUserPermissions permissions;
+    EncryptionLevel level;
+    PermissionSet permissions;
     int32_t p;
   } cases[] = {
       {"all, 40", el40bit, all, -4},
@@ -140,9 +140,9 @@ TEST(SecurityHandler, PermissionValueByLevel) {
       {"none, 128", el128bit, {}, -3904},
       {"no form fill, 40", el40bit, all - AllowFormFill, -4},
       {"extended four ignored at 40", el40bit,
-       TzkUserPermissions{AllowPrint, AllowModify, AllowCopy, AllowAnnotation}, -4},
+       PermissionSet{AllowPrint, AllowModify, AllowCopy, AllowAnnotation}, -4},
       {"only the extended four at 40", el40bit,
-       TzkUserPermissions{AllowFormFill, AllowAccessibility, AllowDocAssembly, AllowHighResPrint},
+       PermissionSet{AllowFormFill, AllowAccessibility, AllowDocAssembly, AllowHighResPrint},
        -64},
       {"no print, 128: high-res bit dropped too", el128bit, all - AllowPrint, -4 - 4 - 2048},
       {"high-res without print, 128", el128bit, {AllowHighResPrint}, -3904},
@@ -153,26 +153,26 @@ TEST(SecurityHandler, PermissionValueByLevel) {
        -3904 + 1024 + 512},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TzkBasePDFCrypt::ComputeP(c.level, c.permissions), c.p) << c.name;
+    EXPECT_EQ(SecurityHandler::ComputeP(c.level, c.permissions), c.p) << c.name;
 }
 
 TEST(SecurityHandler, PermissionsGrantedByP) {
-  const auto all = TzkUserPermissions::All();
+  const auto all = PermissionSet::All();
   const struct {
     const char* name;
     uint32_t p;
     bool extended;
-    TzkUserPermissions expected;
+    PermissionSet expected;
   } cases[] = {
       {"-4 grants all", uint32_t(-4), true, all},
       {"-3904 grants none", uint32_t(-3904), true, {}},
       {"-64 at 40 bits keeps the four extended", uint32_t(-64), false,
-       TzkUserPermissions{AllowFormFill, AllowAccessibility, AllowDocAssembly, AllowHighResPrint}},
+       PermissionSet{AllowFormFill, AllowAccessibility, AllowDocAssembly, AllowHighResPrint}},
       {"no copy at 40 bits", uint32_t(-4 - 16), false, all - AllowCopy},
       {"no print at 128 bits", uint32_t(-4 - 4 - 2048), true, all - AllowPrint - AllowHighResPrint},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TzkBasePDFCrypt::PermissionsFromP(c.p, c.extended), c.expected) << c.name;
+    EXPECT_EQ(SecurityHandler::PermissionsFromP(c.p, c.extended), c.expected) << c.name;
 }
 
 TEST(SecurityHandler, ObjectKeyTakesThreeNumberBytesAndTwoGenerationBytes) {
@@ -187,22 +187,22 @@ TEST(SecurityHandler, ObjectKeyTakesThreeNumberBytesAndTwoGenerationBytes) {
       {-1, 65535, FromHex("ffffffffff")},
   };
   for (const auto& c : cases) {
-    const std::string in = TzkBasePDFCrypt::ObjectKeyInput(key5, c.number, c.generation);
+    const std::string in = SecurityHandler::ObjectKeyInput(key5, c.number, c.generation);
     EXPECT_EQ(in, key5 + c.tail) << c.number;
   }
-  EXPECT_EQ(TzkBasePDFCrypt::ObjectKey(key5, 5, 1).size(), 10u);
-  EXPECT_EQ(TzkBasePDFCrypt::ObjectKey(std::string(16, 'k'), 5, 1).size(), 16u);
+  EXPECT_EQ(SecurityHandler::ObjectKey(key5, 5, 1).size(), 10u);
+  EXPECT_EQ(SecurityHandler::ObjectKey(std::string(16, 'k'), 5, 1).size(), 16u);
   // Numbers differing only above the three low bytes share their key.
-  EXPECT_EQ(TzkBasePDFCrypt::ObjectKey(key5, 5, 1), TzkBasePDFCrypt::ObjectKey(key5, 0x01000005, 0x00010001));
-  EXPECT_NE(TzkBasePDFCrypt::ObjectKey(key5, 5, 1), TzkBasePDFCrypt::ObjectKey(key5, 5, 0));
+  EXPECT_EQ(SecurityHandler::ObjectKey(key5, 5, 1), SecurityHandler::ObjectKey(key5, 0x01000005, 0x00010001));
+  EXPECT_NE(SecurityHandler::ObjectKey(key5, 5, 1), SecurityHandler::ObjectKey(key5, 5, 0));
 }
 
 // ---------------------------------------------------------------------------
 // Writing side against reading side
 
-TzkPDFEncryptionSettings Settings(TzkPDFEncryptionLevel level, std::string owner,
-                                  std::string user, TzkUserPermissions permissions) {
-  TzkPDFEncryptionSettings s;
+EncryptionSettings Settings(EncryptionLevel level, std::string owner,
+                                  std::string user, PermissionSet permissions) {
+  EncryptionSettings s;
   s.SetEnabled(true);
   s.SetLevel(level);
   s.SetOwnerPassword(std::move(owner));
@@ -211,8 +211,8 @@ TzkPDFEncryptionSettings Settings(TzkPDFEncryptionLevel level, std::string owner
   return s;
 }
 
-TzkPDFDecrypt ReaderFor(const TzkPDFEncryption& w) {
-  TzkPDFDecrypt r;
+Decryptor ReaderFor(const Encryptor& w) {
+  Decryptor r;
   r.SetLevel(w.Level());
   r.SetFileID(w.FileID());
   r.SetO(w.O());
@@ -225,7 +225,7 @@ TEST(SecurityHandler, WrittenValuesOpenWithTheirPasswords) {
   const std::string longUser = std::string(32, 'L') + "tail one";
   const struct {
     const char* name;
-    TzkPDFEncryptionLevel level;
+    EncryptionLevel level;
     std::string owner, user;
     std::string ownerTry, userTry, wrong;
     std::string recoveredUser;
@@ -247,28 +247,28 @@ TEST(SecurityHandler, WrittenValuesOpenWithTheirPasswords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TzkPDFEncryption w("Output1.pdf", Settings(c.level, c.owner, c.user, TzkUserPermissions::All()),
+    Encryptor w("Output1.pdf", Settings(c.level, c.owner, c.user, PermissionSet::All()),
                        "D:20240102030405");
     ASSERT_EQ(w.FileID().size(), 16u);
     ASSERT_EQ(w.O().size(), 32u);
     ASSERT_EQ(w.U().size(), 32u);
     ASSERT_EQ(w.KeyLength(), c.level == el40bit ? 5u : 16u);
 
-    TzkPDFDecrypt owner = ReaderFor(w);
+    Decryptor owner = ReaderFor(w);
     std::string recovered = "unset";
     ASSERT_TRUE(owner.CheckOwnerPassword(c.ownerTry, &recovered));
     EXPECT_TRUE(owner.IsOwner());
     EXPECT_EQ(recovered, c.recoveredUser);
     EXPECT_EQ(owner.Key(), w.Key());
-    TzkPDFDecrypt again = ReaderFor(w);
+    Decryptor again = ReaderFor(w);
     EXPECT_TRUE(again.CheckUserPassword(recovered)) << "recovered password opens the file";
 
-    TzkPDFDecrypt user = ReaderFor(w);
+    Decryptor user = ReaderFor(w);
     ASSERT_TRUE(user.CheckUserPassword(c.userTry));
     EXPECT_FALSE(user.IsOwner());
     EXPECT_EQ(user.Key(), w.Key());
 
-    TzkPDFDecrypt wrong = ReaderFor(w);
+    Decryptor wrong = ReaderFor(w);
     EXPECT_FALSE(wrong.CheckOwnerPassword(c.wrong));
     EXPECT_FALSE(wrong.CheckUserPassword(c.wrong));
     EXPECT_FALSE(wrong.IsOwner());
@@ -283,9 +283,9 @@ TEST(SecurityHandler, WrittenValuesOpenWithTheirPasswords) {
 
 TEST(SecurityHandler, OwnerCheckRecoversAll32BytesWithoutPaddingPair) {
   const std::string user32 = "0123456789abcdefghijklmnopqrstuv";
-  TzkPDFEncryption w(Settings(el128bit, "OWNER", user32, TzkUserPermissions::All()),
+  Encryptor w(Settings(el128bit, "OWNER", user32, PermissionSet::All()),
                      std::string(16, '\x11'));
-  TzkPDFDecrypt r = ReaderFor(w);
+  Decryptor r = ReaderFor(w);
   std::string recovered;
   ASSERT_TRUE(r.CheckOwnerPassword("OWNER", &recovered));
   EXPECT_EQ(recovered, user32);
@@ -293,29 +293,29 @@ TEST(SecurityHandler, OwnerCheckRecoversAll32BytesWithoutPaddingPair) {
 
 TEST(SecurityHandler, UserCheckRestrictsPermissionsAndOwnerCheckGrantsAll) {
   const struct {
-    TzkPDFEncryptionLevel level;
-    TzkUserPermissions written, userGets;
+    EncryptionLevel level;
+    PermissionSet written, userGets;
   } cases[] = {
-      {el128bit, TzkUserPermissions::All() - AllowPrint,
-       TzkUserPermissions::All() - AllowPrint - AllowHighResPrint},
-      {el40bit, TzkUserPermissions::All() - AllowCopy, TzkUserPermissions::All() - AllowCopy},
-      {el40bit, TzkUserPermissions{}, TzkUserPermissions{AllowFormFill, AllowAccessibility,
+      {el128bit, PermissionSet::All() - AllowPrint,
+       PermissionSet::All() - AllowPrint - AllowHighResPrint},
+      {el40bit, PermissionSet::All() - AllowCopy, PermissionSet::All() - AllowCopy},
+      {el40bit, PermissionSet{}, PermissionSet{AllowFormFill, AllowAccessibility,
                                                          AllowDocAssembly, AllowHighResPrint}},
   };
   for (const auto& c : cases) {
-    TzkPDFEncryption w("Output1.pdf", Settings(c.level, "o", "u", c.written), "");
-    TzkPDFDecrypt user = ReaderFor(w);
+    Encryptor w("Output1.pdf", Settings(c.level, "o", "u", c.written), "");
+    Decryptor user = ReaderFor(w);
     ASSERT_TRUE(user.CheckUserPassword("u"));
     EXPECT_EQ(user.Permissions(), c.userGets) << int(c.written.Byte());
-    TzkPDFDecrypt owner = ReaderFor(w);
+    Decryptor owner = ReaderFor(w);
     ASSERT_TRUE(owner.CheckOwnerPassword("o"));
-    EXPECT_EQ(owner.Permissions(), TzkUserPermissions::All());
+    EXPECT_EQ(owner.Permissions(), PermissionSet::All());
   }
 }
 
 TEST(SecurityHandler, FailedCheckKeepsThePreviousKey) {
-  TzkPDFEncryption w("Output1.pdf", Settings(el128bit, "o", "u", TzkUserPermissions::All()), "");
-  TzkPDFDecrypt r = ReaderFor(w);
+  Encryptor w("Output1.pdf", Settings(el128bit, "o", "u", PermissionSet::All()), "");
+  Decryptor r = ReaderFor(w);
   ASSERT_TRUE(r.CheckUserPassword("u"));
   EXPECT_FALSE(r.CheckUserPassword("nope"));
   EXPECT_FALSE(r.CheckOwnerPassword("nope"));
@@ -323,9 +323,9 @@ TEST(SecurityHandler, FailedCheckKeepsThePreviousKey) {
 }
 
 TEST(SecurityHandler, PWrittenUnsignedOrSignedGivesTheSameKeys) {
-  TzkPDFEncryption w("Output1.pdf", Settings(el128bit, "o", "u", TzkUserPermissions{}), "");
+  Encryptor w("Output1.pdf", Settings(el128bit, "o", "u", PermissionSet{}), "");
   ASSERT_EQ(w.P(), -3904);
-  TzkPDFDecrypt r = ReaderFor(w);
+  Decryptor r = ReaderFor(w);
   r.SetP(4294963392LL);
   EXPECT_EQ(r.PBytes(), FromHex("c0f0ffff"));
   ASSERT_TRUE(r.CheckUserPassword("u"));
@@ -336,10 +336,10 @@ TEST(SecurityHandler, PWrittenUnsignedOrSignedGivesTheSameKeys) {
 }
 
 TEST(SecurityHandler, FileIdentifierFromSeedNameAndDate) {
-  const auto s = Settings(el40bit, "o", "u", TzkUserPermissions::All());
-  TzkPDFEncryption a("Output1.pdf", s, "D:20240102");
-  TzkPDFEncryption b("Output1.pdf", s, "D:20240103");
-  TzkPDFEncryption c("Output1.pdf", s, "");
+  const auto s = Settings(el40bit, "o", "u", PermissionSet::All());
+  Encryptor a("Output1.pdf", s, "D:20240102");
+  Encryptor b("Output1.pdf", s, "D:20240103");
+  Encryptor c("Output1.pdf", s, "");
   // MD5("Output1.pdf") and MD5("Output1.pdfD:20240102"), worked out with md5sum.
   EXPECT_EQ(c.FileID(), FromHex("91c46192d01bc5ef2a13e101cf4ccf84"));
   EXPECT_EQ(a.FileID(), FromHex("affb0e9261b45f4fed4d4f477578d32a"));
@@ -350,12 +350,12 @@ TEST(SecurityHandler, FileIdentifierFromSeedNameAndDate) {
 // A document opened with its user password has locked settings; written again it
 // must carry its random owner password, not an owner password equal to the user's.
 TEST(SecurityHandler, LockedSettingsAreWrittenWithTheStoredOwnerPassword) {
-  TzkPDFEncryptionSettings s = Settings(el128bit, "Tarnwick20240101000000777", "u",
-                                        TzkUserPermissions::All() - AllowPrint);
+  EncryptionSettings s = Settings(el128bit, "Tarnwick20240101000000777", "u",
+                                        PermissionSet::All() - AllowPrint);
   s.DisallowChange();
-  TzkPDFEncryption w("Output1.pdf", s, "");
+  Encryptor w("Output1.pdf", s, "");
   EXPECT_EQ(w.OwnerPassword(), "Tarnwick20240101000000777");
-  TzkPDFDecrypt r = ReaderFor(w);
+  Decryptor r = ReaderFor(w);
   EXPECT_FALSE(r.CheckOwnerPassword("u")) << "the user password must not give owner rights";
   EXPECT_TRUE(r.CheckOwnerPassword("Tarnwick20240101000000777"));
 }
@@ -364,7 +364,7 @@ TEST(SecurityHandler, RevisionAndKeyLengthFromTheDictionaryValues) {
   const struct {
     int revision, bits;
     size_t keyLength;
-    TzkPDFEncryptionLevel level;
+    EncryptionLevel level;
     const char* error;
   } cases[] = {
       {2, 40, 5, el40bit, nullptr},
@@ -381,7 +381,7 @@ TEST(SecurityHandler, RevisionAndKeyLengthFromTheDictionaryValues) {
       {1, 40, 0, el40bit, "Unsupported security handler revision 1"},
   };
   for (const auto& c : cases) {
-    TzkPDFDecrypt r;
+    Decryptor r;
     if (c.error) {
       EXPECT_EQ(ThrownMessage([&] { r.SetRevision(c.revision, c.bits); }), c.error);
       continue;
@@ -404,12 +404,12 @@ namespace {
 
 TEST(EncryptionDictionary, BuiltInOrderWithHexValuesAndReplacesTheIdentifier) {
   const struct {
-    TzkPDFEncryptionLevel level;
+    EncryptionLevel level;
     int v, r, length;
   } cases[] = {{el40bit, 1, 2, 40}, {el128bit, 2, 3, 128}};
   for (const auto& c : cases) {
-    TzkPDFEncryption w("Output1.pdf",
-                       Settings(c.level, "o", "u", TzkUserPermissions::All() - AllowCopy), "D:1");
+    Encryptor w("Output1.pdf",
+                       Settings(c.level, "o", "u", PermissionSet::All() - AllowCopy), "D:1");
     TrailerInfo trailer;
     trailer.Identifier = std::make_unique<ArrayObject>();
     trailer.Identifier->Add(StringObject::Literal("old"));
@@ -438,12 +438,12 @@ TEST(EncryptionDictionary, BuiltInOrderWithHexValuesAndReplacesTheIdentifier) {
       EXPECT_EQ(id->Text().size(), 34u);
     }
     // What was written reads back and opens.
-    TzkPDFDecrypt r;
+    Decryptor r;
     r.ReadEncryptionDictionary(*dict, trailer.Identifier.get());
     EXPECT_EQ(r.FileID(), w.FileID());
     EXPECT_EQ(r.Level(), c.level);
     EXPECT_TRUE(r.CheckUserPassword("u"));
-    EXPECT_EQ(r.Permissions(), TzkUserPermissions::All() - AllowCopy);
+    EXPECT_EQ(r.Permissions(), PermissionSet::All() - AllowCopy);
   }
 }
 
@@ -471,11 +471,11 @@ struct ForeignFile {
 void BuildForeign(const ForeignFile& f, std::string_view owner, std::string_view user, int32_t p,
                   std::unique_ptr<DictObject>& dict, std::unique_ptr<ArrayObject>& id) {
   const size_t n = f.revision == 2 ? 5 : size_t((f.lengthBits ? f.lengthBits : 40) / 8);
-  const std::string pu = TzkBasePDFCrypt::PadPassword(user);
+  const std::string pu = SecurityHandler::PadPassword(user);
   const std::string o =
-      TzkBasePDFCrypt::ComputeO(TzkBasePDFCrypt::PadPassword(owner), pu, f.revision, n);
-  const std::string key = TzkBasePDFCrypt::ComputeFileKey(pu, o, uint32_t(p), f.fileId, f.revision, n);
-  const std::string u = TzkBasePDFCrypt::ComputeU(key, f.fileId, f.revision);
+      SecurityHandler::ComputeO(SecurityHandler::PadPassword(owner), pu, f.revision, n);
+  const std::string key = SecurityHandler::ComputeFileKey(pu, o, uint32_t(p), f.fileId, f.revision, n);
+  const std::string u = SecurityHandler::ComputeU(key, f.fileId, f.revision);
   auto str = [&](const std::string& bytes) -> ObjectPtr {
     if (f.hexStrings) return std::make_unique<StringObject>(Delimited('<', BytesToHex(bytes), '>'), true);
     return StringObject::Literal(bytes);
@@ -499,7 +499,7 @@ TEST(EncryptionDictionary, ReadsForeignVariantsAndOpensThem) {
     const char* name;
     ForeignFile file;
     size_t keyLength;
-    TzkPDFEncryptionLevel level;
+    EncryptionLevel level;
   } cases[] = {
       {"R3 128 hex", {id16}, 16, el128bit},
       {"R3 128 literal strings", {id16, false}, 16, el128bit},
@@ -514,13 +514,13 @@ TEST(EncryptionDictionary, ReadsForeignVariantsAndOpensThem) {
       {"no identifier", {""}, 16, el128bit},
       {"unsigned /P", {id16, true, 3, 128, true, true}, 16, el128bit},
   };
-  const int32_t p = TzkBasePDFCrypt::ComputeP(el128bit, TzkUserPermissions::All() - AllowPrint);
+  const int32_t p = SecurityHandler::ComputeP(el128bit, PermissionSet::All() - AllowPrint);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<DictObject> dict;
     std::unique_ptr<ArrayObject> id;
     BuildForeign(c.file, "OWNER", "USER", p, dict, id);
-    TzkPDFDecrypt r;
+    Decryptor r;
     r.ReadEncryptionDictionary(*dict, id.get());
     EXPECT_EQ(r.FileID(), c.file.fileId);
     EXPECT_EQ(r.KeyLength(), c.keyLength);
@@ -529,7 +529,7 @@ TEST(EncryptionDictionary, ReadsForeignVariantsAndOpensThem) {
     std::string recovered;
     EXPECT_TRUE(r.CheckOwnerPassword("OWNER", &recovered));
     EXPECT_EQ(recovered, "USER");
-    TzkPDFDecrypt u;
+    Decryptor u;
     u.ReadEncryptionDictionary(*dict, id.get());
     EXPECT_TRUE(u.CheckUserPassword("USER"));
     EXPECT_FALSE(u.CheckUserPassword("OWNER"));
@@ -542,7 +542,7 @@ TEST(EncryptionDictionary, EmptyIdentifierArrayMeansNoIdentifier) {
   std::unique_ptr<ArrayObject> id;
   BuildForeign({""}, "o", "u", -4, dict, id);
   ArrayObject empty;
-  TzkPDFDecrypt r;
+  Decryptor r;
   r.ReadEncryptionDictionary(*dict, &empty);
   EXPECT_EQ(r.FileID(), "");
   EXPECT_TRUE(r.CheckUserPassword("u"));
@@ -596,7 +596,7 @@ TEST(EncryptionDictionary, UnusableEntriesRaiseTheirErrors) {
     std::unique_ptr<ArrayObject> id;
     BuildForeign({"0123456789abcdef"}, "o", "u", -4, dict, id);
     c.edit(*dict, id);
-    TzkPDFDecrypt r;
+    Decryptor r;
     EXPECT_EQ(ThrownMessage([&] { r.ReadEncryptionDictionary(*dict, id.get()); }), c.message)
         << c.name;
   }
@@ -611,7 +611,7 @@ TEST(EncryptionDictionary, LongerOwnerAndUserValuesAreCutTo32Bytes) {
     auto* s = dict->LookupAs<StringObject>(key);
     s->SetText(Delimited('(', s->Content() + "extra bytes", ')'), false);
   }
-  TzkPDFDecrypt r;
+  Decryptor r;
   r.ReadEncryptionDictionary(*dict, id.get());
   EXPECT_EQ(r.O().size(), 32u);
   EXPECT_TRUE(r.CheckOwnerPassword("o"));
@@ -626,16 +626,16 @@ TEST(AES256Handler, WrittenValuesOpenWithEitherPassword) {
     const char* name;
     std::string owner, user;
     std::string ownerTry;  // what opens it with owner rights
-    TzkUserPermissions permissions;
+    PermissionSet permissions;
   } cases[] = {
-      {"both set", "OWNER", "USER", "OWNER", TzkUserPermissions::All() - AllowPrint},
-      {"empty owner takes the user password", "", "USER", "USER", TzkUserPermissions::All()},
-      {"both empty", "", "", "", TzkUserPermissions{AllowCopy}},
-      {"Japanese user password", "OWNER", japanese, "OWNER", TzkUserPermissions::All() - AllowModify},
+      {"both set", "OWNER", "USER", "OWNER", PermissionSet::All() - AllowPrint},
+      {"empty owner takes the user password", "", "USER", "USER", PermissionSet::All()},
+      {"both empty", "", "", "", PermissionSet{AllowCopy}},
+      {"Japanese user password", "OWNER", japanese, "OWNER", PermissionSet::All() - AllowModify},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TzkPDFEncryption w(Settings(el256bitAES, c.owner, c.user, c.permissions), std::string(16, 'i'));
+    Encryptor w(Settings(el256bitAES, c.owner, c.user, c.permissions), std::string(16, 'i'));
     EXPECT_EQ(w.Revision(), 6);
     ASSERT_EQ(w.KeyLength(), 32u);
     EXPECT_EQ(w.O().size(), 48u);
@@ -643,23 +643,23 @@ TEST(AES256Handler, WrittenValuesOpenWithEitherPassword) {
     EXPECT_EQ(w.OE().size(), 32u);
     EXPECT_EQ(w.UE().size(), 32u);
     EXPECT_EQ(w.Perms().size(), 16u);
-    EXPECT_EQ(w.P(), TzkBasePDFCrypt::ComputeP(el128bit, c.permissions));  // same bits as 128-bit RC4
+    EXPECT_EQ(w.P(), SecurityHandler::ComputeP(el128bit, c.permissions));  // same bits as 128-bit RC4
     const auto dict = w.CreateEncryptionDictionary();
 
     auto reader = [&] {
-      TzkPDFDecrypt r;
+      Decryptor r;
       r.ReadEncryptionDictionary(*dict, w.CreateFileIDArray().get());
       return r;
     };
-    TzkPDFDecrypt owner = reader();
+    Decryptor owner = reader();
     ASSERT_TRUE(owner.CheckOwnerPassword(c.ownerTry));
     EXPECT_EQ(owner.Key(), w.Key());
     EXPECT_TRUE(owner.PermsMatch());
-    TzkPDFDecrypt user = reader();
+    Decryptor user = reader();
     ASSERT_TRUE(user.CheckUserPassword(c.user));
     EXPECT_EQ(user.Key(), w.Key());
-    EXPECT_EQ(user.Permissions(), TzkBasePDFCrypt::PermissionsFromP(uint32_t(w.P()), true));
-    TzkPDFDecrypt wrong = reader();
+    EXPECT_EQ(user.Permissions(), SecurityHandler::PermissionsFromP(uint32_t(w.P()), true));
+    Decryptor wrong = reader();
     EXPECT_FALSE(wrong.CheckOwnerPassword("wrong"));
     EXPECT_FALSE(wrong.CheckUserPassword("wrong"));
 
@@ -675,7 +675,7 @@ TEST(AES256Handler, WrittenValuesOpenWithEitherPassword) {
 }
 
 TEST(AES256Handler, EncryptionDictionaryDeclaresTheCryptFilter) {
-  TzkPDFEncryption w(Settings(el256bitAES, "o", "u", TzkUserPermissions::All()), std::string(16, 'i'));
+  Encryptor w(Settings(el256bitAES, "o", "u", PermissionSet::All()), std::string(16, 'i'));
   const auto dict = w.CreateEncryptionDictionary();
   std::string keys;
   for (int32_t i = 0; i < dict->Count(); ++i) keys += dict->KeyName(i);
@@ -690,7 +690,7 @@ TEST(AES256Handler, EncryptionDictionaryDeclaresTheCryptFilter) {
   EXPECT_EQ(dict->LookupAs<NameObject>("/StmF")->Text(), "/StdCF");
   EXPECT_EQ(dict->LookupAs<NameObject>("/StrF")->Text(), "/StdCF");
   ASSERT_NE(w.CreateExtensionsDictionary(), nullptr);
-  TzkPDFEncryption rc4(Settings(el128bit, "o", "u", TzkUserPermissions::All()), std::string(16, 'i'));
+  Encryptor rc4(Settings(el128bit, "o", "u", PermissionSet::All()), std::string(16, 'i'));
   EXPECT_EQ(rc4.CreateExtensionsDictionary(), nullptr);
 }
 
@@ -698,7 +698,7 @@ TEST(AES256Handler, EncryptionDictionaryDeclaresTheCryptFilter) {
 // the stream's own dictionary can still pick another crypt filter.
 TEST(CryptFilters, TheStreamDictionaryChoosesTheMethod) {
   // Revision 4 shares the password algorithms of revision 3.
-  TzkPDFEncryption w(Settings(el128bit, "o", "u", TzkUserPermissions::All()), std::string(16, 'i'));
+  Encryptor w(Settings(el128bit, "o", "u", PermissionSet::All()), std::string(16, 'i'));
   auto dict = w.CreateEncryptionDictionary();
   dict->SetInteger("/V", 4);
   dict->SetInteger("/R", 4);
@@ -712,7 +712,7 @@ TEST(CryptFilters, TheStreamDictionaryChoosesTheMethod) {
   dict->AddValue("/CF", std::move(cf));
   dict->AddName("/StmF", "/StdCF");
   dict->AddName("/StrF", "/Identity");
-  TzkPDFDecrypt r;
+  Decryptor r;
   r.ReadEncryptionDictionary(*dict, w.CreateFileIDArray().get());
   ASSERT_TRUE(r.CheckUserPassword("u"));
   EXPECT_EQ(r.MethodName(), "AES-128");
@@ -720,7 +720,7 @@ TEST(CryptFilters, TheStreamDictionaryChoosesTheMethod) {
   const std::string plain = "stream data of object 12";
   // AES-128 with the object key (the RC4 input followed by "sAlT").
   const std::string aesKey =
-      DigestBytes(TzkMD5::Digest(TzkBasePDFCrypt::ObjectKeyInput(w.Key(), 12, 0) + "sAlT"));
+      DigestBytes(MD5::Digest(SecurityHandler::ObjectKeyInput(w.Key(), 12, 0) + "sAlT"));
   const std::string aesData = AESEncryptWithIV(aesKey, std::string(16, 'v'), plain);
   const std::string rc4Data = w.Encrypted(plain, 12);  // RC4 with the same file key
 

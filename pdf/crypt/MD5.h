@@ -8,21 +8,21 @@
 
 namespace sarvane::pdf {
 
-using TzkMD5Digest = std::array<uint8_t, 16>;
+using MD5Digest = std::array<uint8_t, 16>;
 
-class TzkMD5 {
+class MD5 {
  public:
-  TzkMD5() { Init(); }
+  MD5() { Init(); }
 
   // Starts a new digest; the object can be reused after Final().
   void Init();
   void Update(const void* data, size_t size);
   void Update(std::string_view data) { Update(data.data(), data.size()); }
   // Finishes the digest and leaves the object ready for a new one.
-  TzkMD5Digest Final();
+  MD5Digest Final();
 
   // One-shot digest of a byte run.
-  static TzkMD5Digest Digest(std::string_view data);
+  static MD5Digest Digest(std::string_view data);
 
  private:
   void Transform(const uint8_t* block);
@@ -34,7 +34,7 @@ class TzkMD5 {
 };
 
 // The digest as a 16-byte string.
-inline std::string DigestBytes(const TzkMD5Digest& d) {
+inline std::string DigestBytes(const MD5Digest& d) {
   return std::string(reinterpret_cast<const char*>(d.data()), d.size());
 }
 

@@ -1,11 +1,11 @@
-#include "pdf/crypt/zkAES.h"
+#include "pdf/crypt/AES.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <memory>
 
-#include "pdf/crypt/zkCryptResStrings.h"
+#include "pdf/crypt/Messages.h"
 #include "platform/Exception.h"
 
 namespace sarvane::pdf {

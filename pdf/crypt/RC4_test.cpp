@@ -1,4 +1,4 @@
-#include "pdf/crypt/zkRC4.h"
+#include "pdf/crypt/RC4.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ TEST(RC4, MatchesPublishedVectors) {
   };
   for (const Vector& v : vectors) {
     std::string data = v.plain;
-    TzkRC4::Crypt(v.key, data);
+    RC4::Crypt(v.key, data);
     EXPECT_EQ(data, FromHex(v.cipherHex)) << v.plain;
-    TzkRC4::Crypt(v.key, data);
+    RC4::Crypt(v.key, data);
     EXPECT_EQ(data, v.plain) << "decrypting again";
   }
 }
@@ -47,8 +47,8 @@ TEST(RC4, PiecewiseCryptContinuesTheKeystream) {
   std::string whole(1000, 'x');
   for (size_t i = 0; i < whole.size(); ++i) whole[i] = char(i * 31);
   std::string pieces = whole;
-  TzkRC4::Crypt("secret key", whole);
-  TzkRC4 rc4(std::string_view("secret key"));
+  RC4::Crypt("secret key", whole);
+  RC4 rc4(std::string_view("secret key"));
   for (size_t at = 0, step = 1; at < pieces.size(); at += step, step = step * 2 + 1)
     rc4.Crypt(pieces.data() + at, std::min(step, pieces.size() - at));
   EXPECT_EQ(pieces, whole);
@@ -63,10 +63,10 @@ TEST(RC4, KeyLengthMustBeOneTo256Bytes) {
   for (const Case& c : cases) {
     const std::string key(c.length, '\x5A');
     if (c.valid) {
-      EXPECT_NO_THROW(TzkRC4 rc4(key)) << c.length;
+      EXPECT_NO_THROW(RC4 rc4(key)) << c.length;
     } else {
       try {
-        TzkRC4 rc4(key);
+        RC4 rc4(key);
         ADD_FAILURE() << "no exception for length " << c.length;
       } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "RC4: Invalid key length");

@@ -1,4 +1,4 @@
-#include "pdf/crypt/zkMD5.h"
+#include "pdf/crypt/MD5.h"
 
 #include <cstring>
 
@@ -33,7 +33,7 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
 
 }  // namespace
 
-void TzkMD5::Init() {
+void MD5::Init() {
   state_[0] = 0x67452301;
   state_[1] = 0xefcdab89;
   state_[2] = 0x98badcfe;
@@ -42,7 +42,7 @@ void TzkMD5::Init() {
   buffered_ = 0;
 }
 
-void TzkMD5::Transform(const uint8_t* block) {
+void MD5::Transform(const uint8_t* block) {
   uint32_t m[16];
   for (int i = 0; i < 16; ++i) m[i] = LoadLE32(block + 4 * i);
   uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
@@ -74,7 +74,7 @@ void TzkMD5::Transform(const uint8_t* block) {
   state_[3] += d;
 }
 
-void TzkMD5::Update(const void* data, size_t size) {
+void MD5::Update(const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   length_ += size;
   if (buffered_ > 0) {
@@ -99,7 +99,7 @@ void TzkMD5::Update(const void* data, size_t size) {
   }
 }
 
-TzkMD5Digest TzkMD5::Final() {
+MD5Digest MD5::Final() {
   const uint64_t bits = length_ * 8;
   static const uint8_t kPad[64] = {0x80};
   const size_t padLen = buffered_ < 56 ? 56 - buffered_ : 120 - buffered_;
@@ -107,7 +107,7 @@ TzkMD5Digest TzkMD5::Final() {
   uint8_t len[8];
   for (int i = 0; i < 8; ++i) len[i] = uint8_t(bits >> (8 * i));
   Update(len, 8);
-  TzkMD5Digest out;
+  MD5Digest out;
   for (int i = 0; i < 4; ++i) {
     out[4 * i] = uint8_t(state_[i]);
     out[4 * i + 1] = uint8_t(state_[i] >> 8);
@@ -118,8 +118,8 @@ TzkMD5Digest TzkMD5::Final() {
   return out;
 }
 
-TzkMD5Digest TzkMD5::Digest(std::string_view data) {
-  TzkMD5 md5;
+MD5Digest MD5::Digest(std::string_view data) {
+  MD5 md5;
   md5.Update(data);
   return md5.Final();
 }

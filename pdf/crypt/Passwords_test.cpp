@@ -1,4 +1,4 @@
-#include "pdf/crypt/zkPDFPassword.h"
+#include "pdf/crypt/Passwords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "pdf/crypt/zkPDFCrypt.h"
+#include "pdf/crypt/SecurityHandler.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/crypt/zkAES.h"
-#include "pdf/crypt/zkCryptResStrings.h"
-#include "pdf/crypt/zkMD5.h"
-#include "pdf/crypt/zkPDFPassword.h"
-#include "pdf/crypt/zkSHA2.h"
-#include "pdf/crypt/zkRC4.h"
+#include "pdf/crypt/AES.h"
+#include "pdf/crypt/Messages.h"
+#include "pdf/crypt/MD5.h"
+#include "pdf/crypt/Passwords.h"
+#include "pdf/crypt/SHA2.h"
+#include "pdf/crypt/RC4.h"
 #include "pdf/objects/Objects.h"
 #include "pdf/objects/XRefTable.h"
 #include "platform/Exception.h"
@@ -18,35 +18,35 @@ namespace sarvane::pdf {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TzkPDFEncryptionSettings::CheckChangeAllowed() const {
+void EncryptionSettings::CheckChangeAllowed() const {
   if (!changeAllowed_) throw Exception(SCannotChangeEncryption);
 }
 
-void TzkPDFEncryptionSettings::SetEnabled(bool value) {
+void EncryptionSettings::SetEnabled(bool value) {
   CheckChangeAllowed();
   enabled_ = value;
 }
 
-void TzkPDFEncryptionSettings::SetLevel(TzkPDFEncryptionLevel value) {
+void EncryptionSettings::SetLevel(EncryptionLevel value) {
   CheckChangeAllowed();
   level_ = value;
 }
 
-std::string TzkPDFEncryptionSettings::OwnerPassword() const {
+std::string EncryptionSettings::OwnerPassword() const {
   return changeAllowed_ ? ownerPassword_ : std::string();
 }
 
-void TzkPDFEncryptionSettings::SetOwnerPassword(std::string value) {
+void EncryptionSettings::SetOwnerPassword(std::string value) {
   CheckChangeAllowed();
   ownerPassword_ = std::move(value);
 }
 
-void TzkPDFEncryptionSettings::SetUserPassword(std::string value) {
+void EncryptionSettings::SetUserPassword(std::string value) {
   CheckChangeAllowed();
   userPassword_ = std::move(value);
 }
 
-void TzkPDFEncryptionSettings::SetUserPermissions(TzkUserPermissions value) {
+void EncryptionSettings::SetUserPermissions(PermissionSet value) {
   CheckChangeAllowed();
   userPermissions_ = value;
 }
@@ -58,11 +58,11 @@ namespace {
 
 constexpr size_t kMaxKeyLength = 32;
 
-std::string Digest(TzkMD5& md5) { return DigestBytes(md5.Final()); }
+std::string Digest(MD5& md5) { return DigestBytes(md5.Final()); }
 
 // Revision 3 strengthening: 50 more rounds over the first n bytes.
 void Rehash50(std::string& h, size_t n) {
-  TzkMD5 md5;
+  MD5 md5;
   for (int round = 0; round < 50; ++round) {
     md5.Update(h.data(), n);
     h = Digest(md5);
@@ -76,7 +76,7 @@ void Rc4Passes(std::string_view key, std::string& data, bool down) {
   for (int step = 0; step < 20; ++step) {
     const int i = down ? 19 - step : step;
     for (size_t j = 0; j < key.size(); ++j) k[j] = char(uint8_t(key[j]) ^ uint8_t(i));
-    TzkRC4::Crypt(k, data);
+    RC4::Crypt(k, data);
   }
 }
 
@@ -88,16 +88,16 @@ std::string LE32(uint32_t v) {
 
 }  // namespace
 
-TzkBasePDFCrypt::TzkBasePDFCrypt() : o_(32, '\0'), u_(32, '\0'), key_(kMaxKeyLength, '\0') {}
+SecurityHandler::SecurityHandler() : o_(32, '\0'), u_(32, '\0'), key_(kMaxKeyLength, '\0') {}
 
-std::string TzkBasePDFCrypt::PadPassword(std::string_view password) {
+std::string SecurityHandler::PadPassword(std::string_view password) {
   const size_t take = std::min<size_t>(password.size(), 32);
   std::string padded(password.substr(0, take));
   padded.append(kPasswordPadding.substr(0, 32 - take));
   return padded;
 }
 
-int32_t TzkBasePDFCrypt::ComputeP(TzkPDFEncryptionLevel level, TzkUserPermissions permissions) {
+int32_t SecurityHandler::ComputeP(EncryptionLevel level, PermissionSet permissions) {
   const bool extended = level != el40bit;
   uint32_t p = extended ? 0xFFFFF0C0u : 0xFFFFFFC0u;
   if (permissions.Contains(AllowPrint)) p |= 4;
@@ -114,11 +114,11 @@ int32_t TzkBasePDFCrypt::ComputeP(TzkPDFEncryptionLevel level, TzkUserPermission
   return int32_t(p);
 }
 
-TzkUserPermissions TzkBasePDFCrypt::PermissionsFromP(uint32_t p, bool extended) {
-  TzkUserPermissions set = TzkUserPermissions::All();
+PermissionSet SecurityHandler::PermissionsFromP(uint32_t p, bool extended) {
+  PermissionSet set = PermissionSet::All();
   struct Bit {
     uint32_t value;
-    TzkUserPermissionsType permission;
+    Permission permission;
     bool extendedOnly;
   };
   static constexpr Bit kBits[] = {
@@ -134,23 +134,23 @@ TzkUserPermissions TzkBasePDFCrypt::PermissionsFromP(uint32_t p, bool extended) 
   return set;
 }
 
-std::string TzkBasePDFCrypt::ComputeO(std::string_view paddedOwner, std::string_view paddedUser,
+std::string SecurityHandler::ComputeO(std::string_view paddedOwner, std::string_view paddedUser,
                                       int revision, size_t keyLength) {
-  std::string h = DigestBytes(TzkMD5::Digest(paddedOwner));
+  std::string h = DigestBytes(MD5::Digest(paddedOwner));
   std::string o(paddedUser);
   if (revision >= 3) {
     Rehash50(h, keyLength);
     Rc4Passes(std::string_view(h).substr(0, keyLength), o, false);
   } else {
-    TzkRC4::Crypt(std::string_view(h).substr(0, 5), o);
+    RC4::Crypt(std::string_view(h).substr(0, 5), o);
   }
   return o;
 }
 
-std::string TzkBasePDFCrypt::ComputeFileKey(std::string_view paddedUser, std::string_view o,
+std::string SecurityHandler::ComputeFileKey(std::string_view paddedUser, std::string_view o,
                                             uint32_t p, std::string_view fileId, int revision,
                                             size_t keyLength, bool encryptMetadata) {
-  TzkMD5 md5;
+  MD5 md5;
   md5.Update(paddedUser);
   md5.Update(o.substr(0, 32));
   md5.Update(LE32(p));
@@ -162,10 +162,10 @@ std::string TzkBasePDFCrypt::ComputeFileKey(std::string_view paddedUser, std::st
   return h;
 }
 
-std::string TzkBasePDFCrypt::ComputeU(std::string_view key, std::string_view fileId,
+std::string SecurityHandler::ComputeU(std::string_view key, std::string_view fileId,
                                       int revision) {
   if (revision >= 3) {
-    TzkMD5 md5;
+    MD5 md5;
     md5.Update(kPasswordPadding);
     md5.Update(fileId);
     std::string u = Digest(md5);
@@ -174,11 +174,11 @@ std::string TzkBasePDFCrypt::ComputeU(std::string_view key, std::string_view fil
     return u;
   }
   std::string u(kPasswordPadding);
-  TzkRC4::Crypt(key, u);
+  RC4::Crypt(key, u);
   return u;
 }
 
-std::string TzkBasePDFCrypt::ObjectKeyInput(std::string_view key, int32_t objectNumber,
+std::string SecurityHandler::ObjectKeyInput(std::string_view key, int32_t objectNumber,
                                             int32_t generation) {
   std::string in(key);
   const uint32_t n = uint32_t(objectNumber), g = uint32_t(generation);
@@ -190,14 +190,14 @@ std::string TzkBasePDFCrypt::ObjectKeyInput(std::string_view key, int32_t object
   return in;
 }
 
-std::string TzkBasePDFCrypt::ObjectKey(std::string_view key, int32_t objectNumber,
+std::string SecurityHandler::ObjectKey(std::string_view key, int32_t objectNumber,
                                        int32_t generation) {
-  std::string h = DigestBytes(TzkMD5::Digest(ObjectKeyInput(key, objectNumber, generation)));
+  std::string h = DigestBytes(MD5::Digest(ObjectKeyInput(key, objectNumber, generation)));
   h.resize(std::min<size_t>(key.size() + 5, 16));
   return h;
 }
 
-void TzkBasePDFCrypt::CryptData(void* data, size_t size, int32_t objectNumber,
+void SecurityHandler::CryptData(void* data, size_t size, int32_t objectNumber,
                                 int32_t generation) const {
   if (size == 0) return;
   // Built on the stack: this runs for every string and stream of a file.
@@ -209,24 +209,24 @@ void TzkBasePDFCrypt::CryptData(void* data, size_t size, int32_t objectNumber,
   in[keyLength_ + 2] = uint8_t(n >> 16);
   in[keyLength_ + 3] = uint8_t(g);
   in[keyLength_ + 4] = uint8_t(g >> 8);
-  TzkMD5 md5;
+  MD5 md5;
   md5.Update(in, keyLength_ + 5);
-  const TzkMD5Digest h = md5.Final();
-  TzkRC4 rc4(h.data(), std::min<size_t>(keyLength_ + 5, 16));
+  const MD5Digest h = md5.Final();
+  RC4 rc4(h.data(), std::min<size_t>(keyLength_ + 5, 16));
   rc4.Crypt(data, size);
 }
 
-void TzkBasePDFCrypt::SetRevisionAndKeyLength(int revision, size_t keyLength) {
+void SecurityHandler::SetRevisionAndKeyLength(int revision, size_t keyLength) {
   revision_ = revision;
   keyLength_ = keyLength;
   level_ = revision >= 5 ? el256bitAES : keyLength == 5 ? el40bit : el128bit;
-  const TzkPDFCryptMethod method = revision >= 5 ? cmAESV3 : revision == 4 ? cmAESV2 : cmRC4;
+  const CryptMethod method = revision >= 5 ? cmAESV3 : revision == 4 ? cmAESV2 : cmRC4;
   stringMethod_ = method;
   streamMethod_ = method;
 }
 
-std::string TzkBasePDFCrypt::MethodName() const {
-  const TzkPDFCryptMethod method = streamMethod_ != cmIdentity ? streamMethod_ : stringMethod_;
+std::string SecurityHandler::MethodName() const {
+  const CryptMethod method = streamMethod_ != cmIdentity ? streamMethod_ : stringMethod_;
   switch (method) {
     case cmRC4:
       return "RC4-" + std::to_string(keyLength_ * 8);
@@ -240,7 +240,7 @@ std::string TzkBasePDFCrypt::MethodName() const {
   return "none";
 }
 
-void TzkBasePDFCrypt::CryptWith(TzkPDFCryptMethod method, std::string& bytes, int32_t objectNumber,
+void SecurityHandler::CryptWith(CryptMethod method, std::string& bytes, int32_t objectNumber,
                                 int32_t generation, bool encrypt) const {
   switch (method) {
     case cmIdentity:
@@ -257,16 +257,16 @@ void TzkBasePDFCrypt::CryptWith(TzkPDFCryptMethod method, std::string& bytes, in
                   : AESDecryptWithIV(objectKey, bytes);
 }
 
-std::string TzkBasePDFCrypt::AESObjectKey(TzkPDFCryptMethod method, int32_t objectNumber,
+std::string SecurityHandler::AESObjectKey(CryptMethod method, int32_t objectNumber,
                                           int32_t generation) const {
   if (method == cmAESV3) return key_.substr(0, 32);
   // The RC4 object key input with "sAlT" appended: never the same key as RC4's.
   std::string in = ObjectKeyInput(Key(), objectNumber, generation);
   in += "sAlT";
-  return DigestBytes(TzkMD5::Digest(in));
+  return DigestBytes(MD5::Digest(in));
 }
 
-void TzkPDFEncryption::AppendEncrypted(std::string& out, std::string_view data, int32_t objectNumber) const {
+void Encryptor::AppendEncrypted(std::string& out, std::string_view data, int32_t objectNumber) const {
   switch (streamMethod_) {
     case cmIdentity:
       out.append(data);
@@ -284,11 +284,11 @@ void TzkPDFEncryption::AppendEncrypted(std::string& out, std::string_view data, 
   }
 }
 
-size_t TzkPDFEncryption::EncryptedSize(size_t size) const {
+size_t Encryptor::EncryptedSize(size_t size) const {
   return streamMethod_ == cmAESV2 || streamMethod_ == cmAESV3 ? AESEncryptedSize(size) : size;
 }
 
-std::string TzkBasePDFCrypt::PasswordHash(int revision, std::string_view password, std::string_view salt,
+std::string SecurityHandler::PasswordHash(int revision, std::string_view password, std::string_view salt,
                                           std::string_view userKey) {
   std::string k = SHA256({password, salt, userKey});
   if (revision < 6) return k;
@@ -318,23 +318,23 @@ std::string TzkBasePDFCrypt::PasswordHash(int revision, std::string_view passwor
 // ---------------------------------------------------------------------------
 // Writing side
 
-TzkPDFEncryption::TzkPDFEncryption(std::string_view seedName,
-                                   const TzkPDFEncryptionSettings& settings,
+Encryptor::Encryptor(std::string_view seedName,
+                                   const EncryptionSettings& settings,
                                    std::string_view seedDate) {
-  TzkMD5 md5;
+  MD5 md5;
   md5.Update(seedName);
   md5.Update(seedDate);
   fileId_ = Digest(md5);
   Derive(settings);
 }
 
-TzkPDFEncryption::TzkPDFEncryption(const TzkPDFEncryptionSettings& settings,
+Encryptor::Encryptor(const EncryptionSettings& settings,
                                    std::string fileIdentifier) {
   fileId_ = std::move(fileIdentifier);
   Derive(settings);
 }
 
-void TzkPDFEncryption::Derive(const TzkPDFEncryptionSettings& settings) {
+void Encryptor::Derive(const EncryptionSettings& settings) {
   ownerPassword_ = settings.StoredOwnerPassword();
   userPassword_ = settings.UserPassword();
   level_ = settings.Level();
@@ -364,7 +364,7 @@ void TzkPDFEncryption::Derive(const TzkPDFEncryptionSettings& settings) {
   key_.resize(16, '\0');
 }
 
-void TzkPDFEncryption::DeriveAES256() {
+void Encryptor::DeriveAES256() {
   // An empty owner password stands for the user password, as at the RC4 levels.
   const std::string user = AESPasswordForWriting(userPassword_);
   const std::string owner = AESPasswordForWriting(ownerPassword_.empty() ? userPassword_ : ownerPassword_);
@@ -395,14 +395,14 @@ std::unique_ptr<StringObject> HexString(std::string_view bytes) {
 }
 }  // namespace
 
-std::unique_ptr<ArrayObject> TzkPDFEncryption::CreateFileIDArray() const {
+std::unique_ptr<ArrayObject> Encryptor::CreateFileIDArray() const {
   auto id = std::make_unique<ArrayObject>();
   id->Add(HexString(fileId_));
   id->Add(HexString(fileId_));
   return id;
 }
 
-std::unique_ptr<DictObject> TzkPDFEncryption::CreateEncryptionDictionary() const {
+std::unique_ptr<DictObject> Encryptor::CreateEncryptionDictionary() const {
   auto dict = std::make_unique<DictObject>();
   dict->AddName("/Filter", "/Standard");
   dict->AddValue("/O", HexString(o_));
@@ -428,7 +428,7 @@ std::unique_ptr<DictObject> TzkPDFEncryption::CreateEncryptionDictionary() const
   return dict;
 }
 
-std::unique_ptr<DictObject> TzkPDFEncryption::CreateExtensionsDictionary() const {
+std::unique_ptr<DictObject> Encryptor::CreateExtensionsDictionary() const {
   if (revision_ < 5) return nullptr;
   auto adbe = std::make_unique<DictObject>();
   adbe->AddName("/BaseVersion", "/1.7");
@@ -438,7 +438,7 @@ std::unique_ptr<DictObject> TzkPDFEncryption::CreateExtensionsDictionary() const
   return extensions;
 }
 
-std::unique_ptr<DictObject> TzkPDFEncryption::CreateEncryptionDictionary(
+std::unique_ptr<DictObject> Encryptor::CreateEncryptionDictionary(
     TrailerInfo& trailer) const {
   auto dict = CreateEncryptionDictionary();
   trailer.Identifier = CreateFileIDArray();
@@ -480,7 +480,7 @@ std::string RequiredBytes(const DictObject& dict, std::string_view key, size_t m
   return bytes;
 }
 
-TzkPDFCryptMethod MethodOfCFM(const std::string& cfm) {
+CryptMethod MethodOfCFM(const std::string& cfm) {
   if (cfm == "/V2") return cmRC4;
   if (cfm == "/AESV2") return cmAESV2;
   if (cfm == "/AESV3") return cmAESV3;
@@ -490,7 +490,7 @@ TzkPDFCryptMethod MethodOfCFM(const std::string& cfm) {
 
 }  // namespace
 
-void TzkPDFDecrypt::ReadEncryptionDictionary(const DictObject& encrypt,
+void Decryptor::ReadEncryptionDictionary(const DictObject& encrypt,
                                              const ArrayObject* identifier) {
   fileId_.clear();
   if (identifier && identifier->Count() > 0) {
@@ -544,12 +544,12 @@ void TzkPDFDecrypt::ReadEncryptionDictionary(const DictObject& encrypt,
   }
 }
 
-void TzkPDFDecrypt::SetO(std::string_view bytes) { FillTo(o_, revision_ >= 5 ? 48 : 32, bytes); }
-void TzkPDFDecrypt::SetU(std::string_view bytes) { FillTo(u_, revision_ >= 5 ? 48 : 32, bytes); }
+void Decryptor::SetO(std::string_view bytes) { FillTo(o_, revision_ >= 5 ? 48 : 32, bytes); }
+void Decryptor::SetU(std::string_view bytes) { FillTo(u_, revision_ >= 5 ? 48 : 32, bytes); }
 
-std::string TzkPDFDecrypt::PBytes() const { return LE32(p_); }
+std::string Decryptor::PBytes() const { return LE32(p_); }
 
-void TzkPDFDecrypt::SetRevision(int revision, int keyLengthBits) {
+void Decryptor::SetRevision(int revision, int keyLengthBits) {
   if (revision == 2) {
     SetRevisionAndKeyLength(2, 5);
     return;
@@ -564,7 +564,7 @@ void TzkPDFDecrypt::SetRevision(int revision, int keyLengthBits) {
   SetRevisionAndKeyLength(revision, size_t(keyLengthBits / 8));
 }
 
-void TzkPDFDecrypt::SetLevel(TzkPDFEncryptionLevel level) {
+void Decryptor::SetLevel(EncryptionLevel level) {
   if (level == el40bit)
     SetRevisionAndKeyLength(2, 5);
   else if (level == el128bit)
@@ -573,29 +573,29 @@ void TzkPDFDecrypt::SetLevel(TzkPDFEncryptionLevel level) {
     SetRevisionAndKeyLength(6, 32);
 }
 
-bool TzkPDFDecrypt::UserKeyMatches(std::string_view password, std::string& key) const {
+bool Decryptor::UserKeyMatches(std::string_view password, std::string& key) const {
   for (const std::string& candidate : RC4PasswordCandidates(password))
     if (PaddedUserKeyMatches(PadPassword(candidate), key)) return true;
   return false;
 }
 
-bool TzkPDFDecrypt::PaddedUserKeyMatches(std::string_view password, std::string& key) const {
+bool Decryptor::PaddedUserKeyMatches(std::string_view password, std::string& key) const {
   key = ComputeFileKey(PadPassword(password), o_, p_, fileId_, revision_, keyLength_, encryptMetadata_);
   if (revision_ >= 3) {
     std::string y = u_;
     Rc4Passes(key, y, true);
-    TzkMD5 md5;
+    MD5 md5;
     md5.Update(kPasswordPadding);
     md5.Update(fileId_);
     const std::string z = Digest(md5);
     return y.compare(0, 16, z) == 0;
   }
   std::string y = u_;
-  TzkRC4::Crypt(key, y);
+  RC4::Crypt(key, y);
   return y == kPasswordPadding;
 }
 
-bool TzkPDFDecrypt::CheckAES256(std::string_view password, bool owner) {
+bool Decryptor::CheckAES256(std::string_view password, bool owner) {
   const std::string_view o(o_), u(u_);
   const std::string_view stored = owner ? o : u;
   const std::string_view userKey = owner ? u.substr(0, 48) : std::string_view();
@@ -608,14 +608,14 @@ bool TzkPDFDecrypt::CheckAES256(std::string_view password, bool owner) {
   return false;
 }
 
-bool TzkPDFDecrypt::PermsMatch() const {
+bool Decryptor::PermsMatch() const {
   if (revision_ < 5 || perms_.size() < kAESBlockSize) return false;
   const std::string plain = AESECBBlock(false, Key(), perms_);
   return plain.compare(0, 4, LE32(p_)) == 0 && plain[8] == (encryptMetadata_ ? 'T' : 'F') &&
          plain.compare(9, 3, "adb") == 0;
 }
 
-bool TzkPDFDecrypt::CheckUserPassword(std::string_view password) {
+bool Decryptor::CheckUserPassword(std::string_view password) {
   if (revision_ >= 5) {
     if (!CheckAES256(password, false)) return false;
     permissions_ = PermissionsFromP(p_, true);
@@ -629,24 +629,24 @@ bool TzkPDFDecrypt::CheckUserPassword(std::string_view password) {
   return true;
 }
 
-bool TzkPDFDecrypt::CheckOwnerPassword(std::string_view password, std::string* userPassword) {
+bool Decryptor::CheckOwnerPassword(std::string_view password, std::string* userPassword) {
   if (revision_ >= 5) {
     if (!CheckAES256(password, true)) return false;
     owner_ = true;
-    permissions_ = TzkUserPermissions::All();
+    permissions_ = PermissionSet::All();
     if (userPassword) userPassword->clear();
     return true;
   }
   std::string x, key;
   bool matched = false;
   for (const std::string& candidate : RC4PasswordCandidates(password)) {
-    std::string h = DigestBytes(TzkMD5::Digest(PadPassword(candidate)));
+    std::string h = DigestBytes(MD5::Digest(PadPassword(candidate)));
     x = o_;
     if (revision_ >= 3) {
       Rehash50(h, keyLength_);
       Rc4Passes(std::string_view(h).substr(0, keyLength_), x, true);
     } else {
-      TzkRC4::Crypt(std::string_view(h).substr(0, 5), x);
+      RC4::Crypt(std::string_view(h).substr(0, 5), x);
     }
     // x is the padded user password itself.
     if ((matched = PaddedUserKeyMatches(x, key))) break;
@@ -655,7 +655,7 @@ bool TzkPDFDecrypt::CheckOwnerPassword(std::string_view password, std::string* u
   key.resize(kMaxKeyLength, '\0');
   key_ = key;
   owner_ = true;
-  permissions_ = TzkUserPermissions::All();
+  permissions_ = PermissionSet::All();
   if (userPassword) {
     // The shortest password that pads to x: cut where the rest of x is the
     // start of the padding. A 28 BF pair inside the password itself must not
@@ -667,7 +667,7 @@ bool TzkPDFDecrypt::CheckOwnerPassword(std::string_view password, std::string* u
   return true;
 }
 
-TzkPDFCryptMethod TzkPDFDecrypt::MethodOfFilter(std::string_view name) const {
+CryptMethod Decryptor::MethodOfFilter(std::string_view name) const {
   if (name == "/Identity") return cmIdentity;
   for (const auto& [filterName, method] : filters_)
     if (filterName == name) return method;
@@ -701,9 +701,9 @@ std::string TakeCryptFilter(DictObject& dict) {
 }
 }  // namespace
 
-void TzkPDFDecrypt::DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation,
+void Decryptor::DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation,
                                   DictObject* dict) const {
-  TzkPDFCryptMethod method = streamMethod_;
+  CryptMethod method = streamMethod_;
   if (dict) {
     const Object* type = dict->Lookup("/Type");
     if (NameIs(type, "/XRef")) return;

@@ -1,11 +1,11 @@
 // AES and SHA-2 as the security handler uses them, against published vectors.
-#include "pdf/crypt/zkAES.h"
+#include "pdf/crypt/AES.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pdf/crypt/zkSHA2.h"
+#include "pdf/crypt/SHA2.h"
 #include "pdf/objects/Text.h"
 #include "platform/Exception.h"
 

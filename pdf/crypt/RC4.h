@@ -8,11 +8,11 @@
 
 namespace sarvane::pdf {
 
-class TzkRC4 {
+class RC4 {
  public:
   // Raises Exception "RC4: Invalid key length" outside 1..256 bytes.
-  TzkRC4(const void* key, size_t keyLength);
-  explicit TzkRC4(std::string_view key) : TzkRC4(key.data(), key.size()) {}
+  RC4(const void* key, size_t keyLength);
+  explicit RC4(std::string_view key) : RC4(key.data(), key.size()) {}
 
   // Continues the keystream over the data (encryption and decryption are the same).
   void Crypt(void* data, size_t size);
@@ -20,7 +20,7 @@ class TzkRC4 {
 
   // Fresh key schedule, one pass over the data.
   static void Crypt(std::string_view key, std::string& data) {
-    TzkRC4 rc4(key);
+    RC4 rc4(key);
     rc4.Crypt(data);
   }
 
