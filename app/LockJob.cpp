@@ -45,20 +45,18 @@ std::string VersionText(TzkPDFVersion version) { return std::string(sarvane::pdf
 // ------------------------------------------------------------------ job
 
 TLockJob::TLockJob(ILockJobHost& host, const TSettings& settings)
-    : host_(host), settings_(settings), PDFDoc_(std::make_unique<TzkPDFDocument>()) {
-  TzkPDFDocument& doc = *PDFDoc_;
+    : host_(host), settings_(settings), PDFDoc_(std::make_unique<TzkCustomPDFDocument>()) {
+  TzkCustomPDFDocument& doc = *PDFDoc_;
   doc.SetOpenAfterSave(false);
-  doc.SetShowSetupDialog(true);
   doc.SetPDFVersion(pvPDF14);
   doc.SetPageMode(pmNone);
   doc.SetPageLayout(plNone);
-  doc.SetMergeOptions(MergeOption(moIncludeOutlines) | MergeOption(moIncludeFormFields));
   doc.Encryption().SetLevel(sarvane::pdf::el40bit);
-  doc.OnPassword = [this](TzkComponent* sender, std::string& password, bool& continueAsking, int tries) {
-    PDFDocPassword(sender, password, continueAsking, tries);
+  doc.OnPassword = [this](std::string& password, bool& continueAsking, int tries) {
+    PDFDocPassword(password, continueAsking, tries);
   };
   // A repaired input is the user's to know about, even when nothing was lost.
-  doc.OnWarning = [this](TzkComponent*, const std::string& warning) { host_.ShowWarning(warning); };
+  doc.OnWarning = [this](const std::string& warning) { host_.ShowWarning(warning); };
   CreateWorkFolder();
 }
 
@@ -101,7 +99,7 @@ TFailure TLockJob::LoadInputDocument(const std::string& fileName) {
   return loaded && failure_ == fNone ? fNone : fFailed;
 }
 
-void TLockJob::PDFDocPassword(TzkComponent*, std::string& password, bool& continueAsking, int) {
+void TLockJob::PDFDocPassword(std::string& password, bool& continueAsking, int) {
   password = settings_.Open;
   if (!passwordOffered_) {
     passwordOffered_ = true;
@@ -166,7 +164,6 @@ TFailure TLockJob::SelectInput(const std::string& path) {
     host_.ShowErrorMessage(kSWrongPassword);
     return fFailed;
   }
-  PDFDoc_->SetShowSetupDialog(false);
   if (!PDFDoc_->Encryption().ChangeAllowed()) {
     // The input opened with its user password only: its protection is not
     // ours to change.
@@ -291,16 +288,15 @@ TFailure TLockJob::SaveOutput(const std::string& input) {
   // says it wrote, so that a wrong copy never replaces an earlier file in
   // the output folder.
   std::string refused;
-  auto check = [&](const std::string& copy, const TzkPDFDocument::TzkSavedFile& saved) {
+  auto check = [&](const std::string& copy, const TzkCustomPDFDocument::TzkSavedFile& saved) {
     written_.Size = saved.Size;
     written_.Trailer = saved.Trailer;
     if (OnOutputCopied) OnOutputCopied(copy);
     refused = CheckOutputCopy(copy, written_);
     return refused.empty();
   };
-  PDFDoc_->SetShowSetupDialog(false);
   try {
-    if (!PDFDoc_->SaveDocument(output, TzkPDFDocument::naKeep, check, true)) return Fail(output, refused);
+    if (!PDFDoc_->SaveDocument(output, TzkCustomPDFDocument::naKeep, check, true)) return Fail(output, refused);
   } catch (const ESourceChangedError&) {
     // What was selected is no longer what the file holds: locking either
     // version would not be what the user chose.
@@ -320,7 +316,7 @@ TFailure TLockJob::ApplyViewLimits() {
 }
 
 void TLockJob::ApplySecurity() {
-  TzkPDFDocument& doc = *PDFDoc_;
+  TzkCustomPDFDocument& doc = *PDFDoc_;
   // The writer's encryption handler and file identifier are made anew from
   // the settings below.
   doc.ResetWriterState();

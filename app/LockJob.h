@@ -33,7 +33,7 @@
 #include "app/OutputCheck.h"
 #include "app/Rw_ini.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 
 namespace sarvane::app {
 
@@ -63,7 +63,7 @@ class TLockJob {
   TLockJob& operator=(const TLockJob&) = delete;
 
   // The one document component all document work goes through.
-  sarvane::pdf::doc::TzkPDFDocument& PDFDoc() { return *PDFDoc_; }
+  sarvane::pdf::doc::TzkCustomPDFDocument& PDFDoc() { return *PDFDoc_; }
 
   // --- the two entry points (what the open/drop and create handlers run) ---
 
@@ -118,8 +118,7 @@ class TLockJob {
 
   // The OnPassword handler: offers the unlock password once per load and
   // gives up (failure) when it is asked again.
-  void PDFDocPassword(sarvane::pdf::doc::TzkComponent* sender, std::string& password,
-                      bool& continueAsking, int tries);
+  void PDFDocPassword(std::string& password, bool& continueAsking, int tries);
 
   // --- state ---
   const std::string& CurrentInput() const { return currentInput_; }
@@ -171,7 +170,7 @@ class TLockJob {
 
   ILockJobHost& host_;
   const TSettings& settings_;
-  std::unique_ptr<sarvane::pdf::doc::TzkPDFDocument> PDFDoc_;
+  std::unique_ptr<sarvane::pdf::doc::TzkCustomPDFDocument> PDFDoc_;
 
   std::string currentInput_;
   int failure_ = fNone;

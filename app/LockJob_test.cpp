@@ -100,7 +100,7 @@ TEST(LockJobPassword, OffersTheUnlockPasswordOnceThenGivesUp) {
   int tries = 0;
   for (const Step& s : steps) {
     bool cont = true;
-    job.PDFDocPassword(&job.PDFDoc(), password, cont, tries++);
+    job.PDFDocPassword(password, cont, tries++);
     EXPECT_EQ(password, "secret") << tries;
     EXPECT_EQ(job.PasswordOffered(), s.offeredAfter) << tries;
     EXPECT_EQ(cont, s.continueAfter) << tries;

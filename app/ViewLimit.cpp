@@ -137,7 +137,7 @@ void TViewLimits::ClearViewLimits() {
   // list (a document without one has none) and removed last first, so that
   // no removal moves a field still to be removed.
   std::vector<int32_t> overlays;
-  if (const auto& fields = doc_.FormFields()) {
+  if (const auto& fields = sarvane::pdf::forms::FormFieldsOf(doc_)) {
     for (int32_t i = 0; i < fields->Count(); ++i)
       if (IsOverlayFieldName((*fields)[i].FullName, n)) overlays.push_back(i);
   }

@@ -60,8 +60,7 @@ TEST(ViewLimitTemplate, TemplateFollowsTheActiveLimits) {
 // scripts come back for each page with its index.
 TEST(ViewLimitStep, ClearsEveryOpenActionThenAddsOverlayAndScripts) {
   using namespace sarvane::pdf::doc;
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(std::string(SARVANE_TEST_SOURCE_DIR) + "/tests/fixtures/lock_three_pages.pdf"));
   TzkPDFJavaScriptAction own;
   own.Script = "app.alert(2);";

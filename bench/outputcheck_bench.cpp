@@ -11,13 +11,13 @@
 #include <string>
 
 #include "app/OutputCheck.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 
 namespace {
 
 using sarvane::app::TWrittenOutput;
-using sarvane::pdf::doc::TzkPDFDocument;
+using sarvane::pdf::doc::TzkCustomPDFDocument;
 using sarvane::pdf::doc::testutil::PdfBuilder;
 
 // Catalog 1, page tree root 2 with every page, pages from 3 on, each with
@@ -52,8 +52,7 @@ struct TFiles {
   std::string dir, input, output;
 };
 
-void SaveEncrypted(TzkPDFDocument& doc, const std::string& output) {
-  doc.SetShowSetupDialog(false);
+void SaveEncrypted(TzkCustomPDFDocument& doc, const std::string& output) {
   doc.Encryption().SetEnabled(true);
   doc.Encryption().SetOwnerPassword("owner");
   doc.SaveDocument(output, 2);
@@ -63,7 +62,7 @@ void BM_CheckOfTheCopy(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   TFiles files(pages);
   {
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     doc.LoadDocument(files.input);
     SaveEncrypted(doc, files.output);
   }
@@ -80,7 +79,7 @@ void BM_CheckOfTheCopy(benchmark::State& state) {
 
 void BM_EncryptedSave(benchmark::State& state) {
   TFiles files(static_cast<int>(state.range(0)));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   doc.LoadDocument(files.input);
   for (auto _ : state) SaveEncrypted(doc, files.output);
 }

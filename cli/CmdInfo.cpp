@@ -10,14 +10,13 @@
 
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/forms/zkPDFFormFields.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-using sarvane::pdf::doc::TzkComponent;
-using sarvane::pdf::doc::TzkPDFDocument;
+using sarvane::pdf::doc::TzkCustomPDFDocument;
 using sarvane::pdf::doc::TzkPDFOutline;
 using sarvane::pdf::DictObject;
 
@@ -127,7 +126,7 @@ int OutlineTargetPage(const TzkPDFOutline& item, const std::unordered_map<int32_
 
 // The outline as nested JSON; written with a stack of its own, as a file
 // may nest bookmarks deeper than the machine stack allows.
-void AppendOutlines(std::string& out, TzkPDFDocument& doc) {
+void AppendOutlines(std::string& out, TzkCustomPDFDocument& doc) {
   std::unordered_map<int32_t, int> pageOf;
   for (int page = doc.PageCount(); page >= 1; --page)
     pageOf[doc.Pages()[static_cast<size_t>(page - 1)]->ObjectNumber()] = page;
@@ -165,7 +164,7 @@ void AppendOutlines(std::string& out, TzkPDFDocument& doc) {
   out += ']';
 }
 
-std::string DescribeDocument(TzkPDFDocument& doc, const std::vector<std::string>& warnings) {
+std::string DescribeDocument(TzkCustomPDFDocument& doc, const std::vector<std::string>& warnings) {
   std::string out = "{\"version\":";
   AppendJsonString(out, std::string(sarvane::pdf::doc::PDFVersionText(doc.PDFVersion())));
   out += ",\"pages\":" + std::to_string(doc.PageCount());
@@ -276,7 +275,7 @@ std::string DescribeDocument(TzkPDFDocument& doc, const std::vector<std::string>
   out += ']';
 
   out += ",\"fields\":[";
-  if (const auto& fields = doc.FormFields()) {
+  if (const auto& fields = sarvane::pdf::forms::FormFieldsOf(doc)) {
     const auto annotationPages = sarvane::pdf::forms::AnnotationPages(doc);
     // Field texts are in the system code page; JSON is UTF-8.
     auto text = [](const std::string& s) { return sarvane::Utf16ToUtf8(sarvane::AnsiToUtf16(s)); };
@@ -339,13 +338,12 @@ int CmdInfo(int argc, char** argv) {
   const std::string& file = parsed.Operands.front();
 
   try {
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](TzkComponent*, const std::string& warning) { warnings.push_back(warning); };
+    doc.OnWarning = [&](const std::string& warning) { warnings.push_back(warning); };
     // The password is offered once, as the locking tool does; a second
     // request means it was refused.
-    doc.OnPassword = [&](TzkComponent*, std::string& offered, bool& continueAsking, int tries) {
+    doc.OnPassword = [&](std::string& offered, bool& continueAsking, int tries) {
       if (tries == 0) {
         offered = password;
       } else {

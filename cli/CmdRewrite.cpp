@@ -10,7 +10,7 @@
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFSerializer.h"
 #include "pdf/filters/Filter.h"
 #include "pdf/forms/zkPDFFormFields.h"
@@ -18,8 +18,7 @@
 namespace {
 
 using sarvane::pdf::PermissionSet;
-using sarvane::pdf::doc::TzkComponent;
-using sarvane::pdf::doc::TzkPDFDocument;
+using sarvane::pdf::doc::TzkCustomPDFDocument;
 
 const char kRewriteUsage[] =
     "usage: sarvane-cli rewrite [--password P] [--encrypt 40|128|aes256 --owner O --user U --deny LIST]\n"
@@ -119,13 +118,12 @@ int CmdRewrite(int argc, char** argv) {
     const Options o = ReadOptions(parsed);
     const PermissionSet permissions = PermissionsWithout(o.deny);
 
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     // What was repaired on the way in is the user's to know.
-    doc.OnWarning = [](TzkComponent*, const std::string& warning) {
+    doc.OnWarning = [](const std::string& warning) {
       std::cerr << "sarvane-cli rewrite: warning: " << warning << "\n";
     };
-    doc.OnPassword = [&](TzkComponent*, std::string& offered, bool& continueAsking, int tries) {
+    doc.OnPassword = [&](std::string& offered, bool& continueAsking, int tries) {
       if (tries == 0)
         offered = o.password;
       else
@@ -137,7 +135,7 @@ int CmdRewrite(int argc, char** argv) {
     }
 
     for (const std::string& name : o.deleteFields) {
-      if (!doc.FormFields() || sarvane::pdf::forms::IndexOfField(doc, name) < 0) {
+      if (!sarvane::pdf::forms::FormFieldsOf(doc) || sarvane::pdf::forms::IndexOfField(doc, name) < 0) {
         std::cerr << "sarvane-cli rewrite: no form field named '" << name << "'; nothing written\n";
         return 1;
       }
@@ -159,7 +157,7 @@ int CmdRewrite(int argc, char** argv) {
     if (o.compress == "flate") doc.SetCompression(sarvane::pdf::doc::ckFlate, sarvane::pdf::kDefaultLevelIndex);
     if (o.compress == "rle") doc.SetCompression(sarvane::pdf::doc::ckRunLength, sarvane::pdf::kDefaultLevelIndex);
 
-    doc.SaveDocument(o.output, TzkPDFDocument::naKeep);
+    doc.SaveDocument(o.output, TzkCustomPDFDocument::naKeep);
     // The output is complete and closed. Releasing the document object by
     // object would take about as long as writing it, and the process ends
     // here anyway.

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/forms/zkPDFFormFields.h"
 
 using namespace sarvane;
@@ -20,8 +20,7 @@ using namespace sarvane::pdf::doc;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::string path = "/tmp/fuzz_forms_" + std::to_string(::getpid()) + ".pdf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   try {
     if (!doc.LoadDocument(path)) return 0;
     TzkPDFJavaScriptAction script;
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       doc.SetPageAction({&script, 1}, page);
       (void)doc.HasPageAction(page, 1);
     }
-    while (doc.FormFields() && doc.FormFields()->Count() > 0) forms::DeleteFormFieldAt(doc, 0);
+    while (forms::FormFieldsOf(doc) && forms::FormFieldsOf(doc)->Count() > 0) forms::DeleteFormFieldAt(doc, 0);
     for (int32_t i = 0; i < doc.Objects().ObjectCount(); ++i) {
       if (doc.Objects().ObjectAt(i)->UseCount() < 0) __builtin_trap();
     }

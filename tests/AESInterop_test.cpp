@@ -14,7 +14,7 @@
 
 #include "app/AppTestSupport.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/filters/FilterChain.h"
 #include "pdf/objects/Text.h"
@@ -144,13 +144,13 @@ struct Opened {
 };
 
 // Loads file into doc, offering the password once.
-Opened Open(TzkPDFDocument& doc, const std::string& file, const std::string& password) {
+Opened Open(TzkCustomPDFDocument& doc, const std::string& file, const std::string& password) {
   Opened result;
-  doc.OnPassword = [&](TzkComponent*, std::string& pw, bool& cont, int tries) {
+  doc.OnPassword = [&](std::string& pw, bool& cont, int tries) {
     pw = password;
     if (tries > 0) cont = false;
   };
-  doc.OnWarning = [&](TzkComponent*, const std::string& w) { result.warnings.push_back(w); };
+  doc.OnWarning = [&](const std::string& w) { result.warnings.push_back(w); };
   result.loaded = doc.LoadDocument(file);
   result.owner = result.loaded && doc.IsOwner();
   return result;
@@ -158,7 +158,7 @@ Opened Open(TzkPDFDocument& doc, const std::string& file, const std::string& pas
 
 // The decrypted and decoded data of the catalog's metadata stream (qpdf
 // compresses it unless it stays plain).
-std::string MetadataText(TzkPDFDocument& doc) {
+std::string MetadataText(TzkCustomPDFDocument& doc) {
   const auto* stream = ObjectAs<StreamObject>(doc.Objects().Resolve(doc.Catalog().Metadata.get()));
   if (!stream) return "<no metadata>";
   return DecodeChain(stream->DataBytes(), stream->Dict().Lookup("/Filter"), stream->Dict().Lookup("/DecodeParms"));
@@ -197,7 +197,7 @@ TEST_F(AESInterop, QpdfFilesOpenWithEitherPasswordAndQpdfsKey) {
     for (const std::string& password : {c.owner, c.user}) {
       const bool asOwner = password == c.owner;
       SCOPED_TRACE(asOwner ? "owner password" : "user password");
-      TzkPDFDocument doc;
+      TzkCustomPDFDocument doc;
       const Opened opened = Open(doc, file, password);
       ASSERT_TRUE(opened.loaded);
       EXPECT_TRUE(opened.warnings.empty()) << opened.warnings.front();
@@ -217,7 +217,7 @@ TEST_F(AESInterop, QpdfFilesOpenWithEitherPasswordAndQpdfsKey) {
         EXPECT_EQ(held.Contains(permission), asOwner || allowed) << int(permission);
     }
     if (!c.user.empty() || !c.owner.empty()) {
-      TzkPDFDocument doc;
+      TzkCustomPDFDocument doc;
       EXPECT_FALSE(Open(doc, file, "wrong").loaded);
     }
 
@@ -257,9 +257,9 @@ TEST_F(AESInterop, UnreadableEncryptionIsNamed) {
     bytes.replace(at, c.from.size(), c.to);
     const std::string file = *dir_ + "patched.pdf";
     std::ofstream(file, std::ios::binary) << bytes;
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     bool asked = false;
-    doc.OnPassword = [&](TzkComponent*, std::string& pw, bool&, int) {
+    doc.OnPassword = [&](std::string& pw, bool&, int) {
       asked = true;
       pw = "usr";
     };
@@ -281,7 +281,7 @@ TEST_F(AESInterop, AlteredPermissionsAreAWarning) {
   bytes.replace(at, 5, "/P -8");  // print withdrawn; same length, offsets stay right
   const std::string file = *dir_ + "perms-altered.pdf";
   std::ofstream(file, std::ios::binary) << bytes;
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   const Opened opened = Open(doc, file, "usr");
   ASSERT_TRUE(opened.loaded);
   ASSERT_EQ(opened.warnings.size(), 1u);
@@ -351,7 +351,7 @@ TEST_F(AESInterop, OurAES256FilesOpenInQpdfPopplerAndMuPDF) {
     EXPECT_NE(mu.out.find("second page (two)"), std::string::npos) << mu.out;
 
     // And it opens here again, the encrypted permissions agreeing with /P.
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     const Opened opened = Open(doc, out, owner);
     ASSERT_TRUE(opened.loaded);
     EXPECT_TRUE(opened.owner);

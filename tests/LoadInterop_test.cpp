@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "tests/InteropSupport.h"
 
@@ -112,15 +112,15 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = Make("variant.pdf", c.args);
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     int asked = 0;
-    doc.OnPassword = [&](TzkComponent*, std::string& pw, bool& cont, int tries) {
+    doc.OnPassword = [&](std::string& pw, bool& cont, int tries) {
       ++asked;
       if (tries > 0) cont = false;
       pw = c.password;
     };
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+    doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
     ASSERT_TRUE(doc.LoadDocument(file));
     EXPECT_EQ(asked, c.level ? 1 : 0);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -164,9 +164,9 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
 
 TEST_F(LoadInterop, WrongPasswordsAreRefusedWithoutException) {
   const std::string file = Make("r128.pdf", "--encrypt usr own 128 --use-aes=n --");
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   std::vector<int> tries;
-  doc.OnPassword = [&](TzkComponent*, std::string& pw, bool& cont, int t) {
+  doc.OnPassword = [&](std::string& pw, bool& cont, int t) {
     tries.push_back(t);
     pw = "nope";
     if (t == 2) cont = false;
@@ -268,10 +268,9 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
     ASSERT_EQ(check.status, 0) << check.out;
 
     {
-      TzkPDFDocument doc;
-      doc.SetShowSetupDialog(false);
+      TzkCustomPDFDocument doc;
       std::vector<std::string> warnings;
-      doc.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+      doc.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
       ASSERT_TRUE(doc.LoadDocument(big));
       EXPECT_FALSE(doc.IsRepaired());
       EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -281,7 +280,7 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
       doc.Encryption().SetOwnerPassword("o");
       doc.Encryption().SetUserPassword("u");
       const std::string copy = dir_.Dir() + "copy.pdf";
-      doc.SaveDocument(copy, TzkPDFDocument::naKeep);
+      doc.SaveDocument(copy, TzkCustomPDFDocument::naKeep);
       EXPECT_LT(fs::file_size(copy), 16u << 10);
       const TCommandRun copyCheck = RunCommand("qpdf --check --password=u " + Quote(copy));
       EXPECT_EQ(copyCheck.status, 0) << copyCheck.out;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "tests/InteropSupport.h"
 
@@ -53,8 +53,7 @@ TEST(DocumentScripts, FiledReplacedAndRemovedBesideTheDocumentsOwn) {
     std::map<int, std::string> objects = r.objects;
     objects.insert(own.begin(), own.end());
     std::ofstream(dir.Dir() + "in.pdf", std::ios::binary) << OnePage(r.catalog, objects);
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     ASSERT_TRUE(doc.LoadDocument(dir.Dir() + "in.pdf"));
     // Removing what is not there changes nothing.
     const bool hadNames = doc.Catalog().Names != nullptr;

@@ -17,7 +17,7 @@ int32_t TzkCustomPDFDocument::NextDocumentNumber() {
   return ++documentNumberCounter;
 }
 
-TzkCustomPDFDocument::TzkCustomPDFDocument(TzkComponent* owner) : TzkComponent(owner) { InitDocument(); }
+TzkCustomPDFDocument::TzkCustomPDFDocument() { InitDocument(); }
 
 TzkCustomPDFDocument::~TzkCustomPDFDocument() { ClearDocument(); }
 
@@ -57,6 +57,8 @@ void TzkCustomPDFDocument::ClearDocument() {
   objectStreamsPending_ = false;
   ResetWriterState();
   ClearLoadingState();
+  formFields_.reset();
+  formFieldsRead_ = false;
 }
 
 void TzkCustomPDFDocument::ReleaseReader() { reader_.reset(); }
@@ -68,11 +70,11 @@ std::string_view PDFVersionText(TzkPDFVersion version) {
 }
 
 void TzkCustomPDFDocument::StatusMessage(std::string_view text) {
-  if (OnStatusMessage) OnStatusMessage(this, std::string(text));
+  if (OnStatusMessage) OnStatusMessage(std::string(text));
 }
 
 void TzkCustomPDFDocument::Warning(std::string_view text) {
-  if (OnWarning) OnWarning(this, std::string(text));
+  if (OnWarning) OnWarning(std::string(text));
 }
 
 }  // namespace sarvane::pdf::doc

@@ -20,12 +20,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pdf/document/zkComponent.h"
 #include "pdf/document/zkPDFDocExceptions.h"
 // Loading, pages and document information.
 #include <utility>
 #include <vector>
 
+#include "pdf/document/zkPDFActions.h"
 #include "pdf/document/zkPDFCatalog.h"
 #include "pdf/document/zkPDFInfo.h"
 #include "pdf/document/zkPDFOutline.h"
@@ -36,6 +36,10 @@
 #include "pdf/objects/Parser.h"
 #include "pdf/objects/XRefTable.h"
 #include "platform/FileBytes.h"
+
+namespace sarvane::pdf::forms {
+class TzkAcroFormFields;
+}
 
 namespace sarvane::pdf::doc {
 
@@ -55,8 +59,8 @@ enum TzkPDFVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPD
 // "1.0" ... "1.8", "2.0": the version as a header writes it.
 std::string_view PDFVersionText(TzkPDFVersion version);
 
-using TzkStatusMessageEvent = std::function<void(TzkComponent* sender, const std::string& statMsg)>;
-using TzkWarningEvent = std::function<void(TzkComponent* sender, const std::string& warning)>;
+using TzkStatusMessageEvent = std::function<void(const std::string& statMsg)>;
+using TzkWarningEvent = std::function<void(const std::string& warning)>;
 
 // Finds the explicit destination for a named destination (the plain name:
 // a string without its delimiters, a name without its slash), or nullptr.
@@ -66,39 +70,22 @@ using TzkInformationHandler = std::function<void(ObjectPtr info)>;
 
 // ------------------------------------------ loading, pages, information
 enum TzkMeasurementUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
-enum TzkMergeOptionsType : uint8_t { moIncludeOutlines, moIncludeFormFields, moRenameLikeNameFields };
-// A set of TzkMergeOptionsType: bit k is the k-th value.
-using TzkMergeOptions = uint8_t;
-constexpr TzkMergeOptions MergeOption(TzkMergeOptionsType t) { return static_cast<TzkMergeOptions>(1u << t); }
 
 using TzkPasswordEvent =
-    std::function<void(TzkComponent* sender, std::string& password, bool& continueAsking, int tries)>;
-using TzkProgressEvent = std::function<void(TzkComponent* sender, int percentage)>;
-using TzkNotifyEvent = std::function<void(TzkComponent* sender)>;
-using TzkOperationProgressEvent =
-    std::function<void(TzkComponent* sender, int currentOperation, int currentCount, int totalCount)>;
-using TzkOnCalcVariablesEvent = std::function<void(TzkComponent* sender, const std::u16string& variable,
-                                                   std::u16string& value, int pageNo)>;
-using TzkOnRenameFieldEvent = std::function<void(TzkComponent* sender, const std::u16string& oldFieldName,
-                                                 std::u16string& newFieldName, int pageNumber, bool& rename)>;
+    std::function<void(std::string& password, bool& continueAsking, int tries)>;
+using TzkProgressEvent = std::function<void(int percentage)>;
 
 // One named destination: the plain name (bytes of a string, a name without
 // its slash) and the explicit destination.
 using TzkNamedDestination = std::pair<std::string, ObjectPtr>;
 
 
-// The library's document settings dialog, shown before a save while
-// ShowSetupDialog is true. ShowModal returns the modal result; 2 cancels.
-class ISetupDialog {
+class TzkCustomPDFDocument {
  public:
-  virtual ~ISetupDialog() = default;
-  virtual int ShowModal() = 0;
-};
-
-class TzkCustomPDFDocument : public TzkComponent {
- public:
-  explicit TzkCustomPDFDocument(TzkComponent* owner = nullptr);
-  ~TzkCustomPDFDocument() override;
+  TzkCustomPDFDocument();
+  ~TzkCustomPDFDocument();
+  TzkCustomPDFDocument(const TzkCustomPDFDocument&) = delete;
+  TzkCustomPDFDocument& operator=(const TzkCustomPDFDocument&) = delete;
 
   // ---------------------------------------------------------------- events
   TzkStatusMessageEvent OnStatusMessage;
@@ -114,9 +101,9 @@ class TzkCustomPDFDocument : public TzkComponent {
 
   // -------------------------------------------------------- document state
   // A fresh state with a new document number.
-  virtual void InitDocument();
+  void InitDocument();
   // Releases the whole state.
-  virtual void ClearDocument();
+  void ClearDocument();
 
   // Hands out document numbers: 101 for the first document of the process.
   static int32_t NextDocumentNumber();
@@ -242,10 +229,6 @@ class TzkCustomPDFDocument : public TzkComponent {
   void SetCompression(uint8_t kind, uint8_t level);
   // ASCII-encodes every stream on save: kind 0 ASCIIHex, 1 ASCII85.
   void SetAsciiEncoding(uint8_t kind);
-  bool ShowSetupDialog() const { return showSetupDialog_; }
-  void SetShowSetupDialog(bool value) { showSetupDialog_ = value; }
-  ISetupDialog* SetupDialog() const { return setupDialog_; }
-  void SetSetupDialog(ISetupDialog* dialog) { setupDialog_ = dialog; }
   bool OpenAfterSave() const { return openAfterSave_; }
   void SetOpenAfterSave(bool value) { openAfterSave_ = value; }
   // The encryption handler of the output; nullptr until first needed.
@@ -272,11 +255,6 @@ class TzkCustomPDFDocument : public TzkComponent {
   // ------------------- loading, pages, information (zkPDFDocLoad, zkPDFDocPassword)
   TzkPasswordEvent OnPassword;
   TzkProgressEvent OnIOProgress;
-  TzkNotifyEvent OnBeginRead;
-  TzkNotifyEvent OnEndRead;
-  TzkOperationProgressEvent OnOperationProgress;
-  TzkOnCalcVariablesEvent OnCalcVariables;
-  TzkOnRenameFieldEvent OnRenameField;
 
   // Opens and reads the PDF file of exactly that name; the result is
   // IsLoaded. A refused password gives false.
@@ -304,8 +282,6 @@ class TzkCustomPDFDocument : public TzkComponent {
   TzkPDFCatalog& Catalog() { return *catalog_; }
   TzkMeasurementUnit MeasurementUnit() const { return measurementUnit_; }
   void SetMeasurementUnit(TzkMeasurementUnit value) { measurementUnit_ = value; }
-  TzkMergeOptions MergeOptions() const { return mergeOptions_; }
-  void SetMergeOptions(TzkMergeOptions value) { mergeOptions_ = value; }
   // The reading side of the security handler; nullptr for a plain file.
   sarvane::pdf::Decryptor* Decryptor() const { return decryptor_.get(); }
 
@@ -349,15 +325,49 @@ class TzkCustomPDFDocument : public TzkComponent {
   // Deepest page tree and name tree a file may have.
   static constexpr int kMaxTreeDepth = 256;
 
- protected:
+  // ------------------------------------------------ actions (zkPDFActions)
+  // A new direct action dictionary, or nullptr without an action. A go-to-
+  // remote action whose file name does not end in ".pdf" gets it appended.
+  ObjectPtr MakeActionDictionary(TzkPDFAction* action);
+  // The same dictionary as a new stored object, used once; a reference to it.
+  std::unique_ptr<Reference> MakeActionObject(TzkPDFAction* action);
+  // Runs the action when the page opens (Trigger 0) or closes (Trigger 1),
+  // after any action the page already has for that event.
+  void SetPageAction(const TzkPDFPageLevelAction& pageAction, int page);
+  // Removes the page's open (0) or close (1) action with all chained to it.
+  void RemovePageAction(int page, uint8_t trigger);
+  // Whether the page has an open (0) or close (1) action.
+  bool HasPageAction(int page, uint8_t trigger);
+  // Whether the page's action for trigger (0 open, 1 close), or one chained
+  // to it through /Next (an action or an array of them), is of kind ("/S").
+  bool PageActionChainHolds(int page, uint8_t trigger, std::string_view kind);
+  // Makes sure what an action read from the file points at is kept: a named
+  // destination becomes the explicit one, and the objects of its targets
+  // are loaded with their uses counted.
+  void ReadAction(DictObject& action);
+
+  // ----------------------------------------------------------- form fields
+  // The field list lives in the forms layer, which builds on this one: it
+  // is read there on first use (forms::FormFieldsOf) and kept here until the
+  // document is loaded again or closed. nullptr before it is read and for a
+  // document without fields.
+  const std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields>& CachedFormFields() const { return formFields_; }
+  bool FormFieldsRead() const { return formFieldsRead_; }
+  void SetFormFields(std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> fields) {
+    formFields_ = std::move(fields);
+    formFieldsRead_ = true;
+  }
+  void ForgetFormFields() {
+    formFields_.reset();
+    formFieldsRead_ = false;
+  }
+
+ private:
   void StatusMessage(std::string_view text);
   void Warning(std::string_view text);
-  // Loading calls it with the catalog's form dictionary (a reference) once
-  // the form's objects are in the store; the field list is read there.
-  virtual void ReadAcroForm(Object* /*acroForm*/) {}
   // Makes what an action of an outline item points at kept with the
   // document; the action is already a direct copy.
-  virtual void PrepareReadAction(DictObject& action);
+  void PrepareReadAction(DictObject& action);
 
  private:
   struct WalkFrame;
@@ -437,9 +447,7 @@ class TzkCustomPDFDocument : public TzkComponent {
   void WriteCatalog(SaveState& state);
   void WritePageTree(SaveState& state);
   void WriteTrailer(SaveState& state);
-  bool showSetupDialog_ = true;
   bool openAfterSave_ = false;
-  ISetupDialog* setupDialog_ = nullptr;
   bool compress_ = false;
   uint8_t compressionKind_ = 0;
   uint8_t compressionLevel_ = 2;
@@ -520,7 +528,6 @@ class TzkCustomPDFDocument : public TzkComponent {
   void CheckSourceUnchanged() const;
   bool openAttempted_ = false;
   TzkMeasurementUnit measurementUnit_ = muPixels;
-  TzkMergeOptions mergeOptions_ = MergeOption(moIncludeOutlines) | MergeOption(moIncludeFormFields);
   TzkPageMode pageMode_ = pmNone;
   TzkPageLayout pageLayout_ = plNone;
   std::vector<IndirectObject*> pages_;
@@ -530,6 +537,14 @@ class TzkCustomPDFDocument : public TzkComponent {
   std::unique_ptr<TzkPDFCatalog> catalog_;
   std::unique_ptr<sarvane::pdf::EncryptionSettings> encryption_;
   std::unique_ptr<sarvane::pdf::Decryptor> decryptor_;
+
+  // Actions (zkPDFActions).
+  DictObject& PageDictionary(int page);
+  DictObject* OwnAdditionalActions(DictObject& page);
+  ObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
+
+  std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> formFields_;
+  bool formFieldsRead_ = false;
 };
 
 }  // namespace sarvane::pdf::doc

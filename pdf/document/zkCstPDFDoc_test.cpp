@@ -6,13 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "pdf/document/zkPDFDoc.h"
 
 namespace sarvane::pdf::doc {
 namespace {
 
 TEST(TzkCustomPDFDocument, DocumentNumbersAreUniqueAcrossThreads) {
-  TzkPDFDocument first;
+  TzkCustomPDFDocument first;
   EXPECT_GT(first.DocumentNumber(), 100);
   std::vector<std::vector<int32_t>> drawn(4);
   std::vector<std::thread> threads;
@@ -35,7 +34,7 @@ TEST(TzkCustomPDFDocument, DocumentNumbersAreUniqueAcrossThreads) {
 }
 
 TEST(TzkCustomPDFDocument, FreshStateIsEmpty) {
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   EXPECT_FALSE(doc.IsLoaded());
   EXPECT_FALSE(doc.IsEncrypted());
   EXPECT_EQ(doc.PDFVersion(), pvPDF14);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pdf/document/zkExProPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFUseCounts.h"
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
@@ -49,7 +49,7 @@ constexpr std::string_view kDestinationNames[] = {"/XYZ", "/Fit", "/FitH", "/Fit
 
 // ------------------------------------------------------------ dictionaries
 
-ObjectPtr TzkExProPDFDocument::MakeDestination(int32_t pageNumber, uint8_t kind, bool remote) {
+ObjectPtr TzkCustomPDFDocument::MakeDestination(int32_t pageNumber, uint8_t kind, bool remote) {
   if (pageNumber < 1 || (!remote && pageNumber > PageCount()))
     throw EInvalidPageError(Format(res::kInvalidPageNumber, pageNumber));
   auto destination = std::make_unique<ArrayObject>();
@@ -99,7 +99,7 @@ ObjectPtr TzkExProPDFDocument::MakeDestination(int32_t pageNumber, uint8_t kind,
   return destination;
 }
 
-ObjectPtr TzkExProPDFDocument::MakeActionDictionary(TzkPDFAction* action) {
+ObjectPtr TzkCustomPDFDocument::MakeActionDictionary(TzkPDFAction* action) {
   if (!action) return nullptr;
   auto dict = std::make_unique<DictObject>();
   if (auto* uri = dynamic_cast<TzkPDFURIAction*>(action)) {
@@ -131,7 +131,7 @@ ObjectPtr TzkExProPDFDocument::MakeActionDictionary(TzkPDFAction* action) {
   return dict;
 }
 
-std::unique_ptr<Reference> TzkExProPDFDocument::MakeActionObject(TzkPDFAction* action) {
+std::unique_ptr<Reference> TzkCustomPDFDocument::MakeActionObject(TzkPDFAction* action) {
   ObjectPtr dict = MakeActionDictionary(action);
   if (!dict) dict = std::make_unique<DictObject>();
   CountReferences(Objects(), dict.get());
@@ -142,7 +142,7 @@ std::unique_ptr<Reference> TzkExProPDFDocument::MakeActionObject(TzkPDFAction* a
 
 // ------------------------------------------------------------ page actions
 
-DictObject& TzkExProPDFDocument::PageDictionary(int page) {
+DictObject& TzkCustomPDFDocument::PageDictionary(int page) {
   if (page < 1 || page > PageCount()) throw EInvalidPageError(Format(res::kInvalidPageNumber, page));
   return Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
 }
@@ -150,7 +150,7 @@ DictObject& TzkExProPDFDocument::PageDictionary(int page) {
 // The page's /AA as a dictionary of the page's own, nullptr when it has none.
 // One held in an object of its own may be shared with other pages: the page
 // gets a copy, and the shared object keeps its other users.
-DictObject* TzkExProPDFDocument::OwnAdditionalActions(DictObject& page) {
+DictObject* TzkCustomPDFDocument::OwnAdditionalActions(DictObject& page) {
   Object* value = page.Lookup("/AA");
   if (!value) return nullptr;
   if (auto* dict = value->As<DictObject>()) return dict;
@@ -166,7 +166,7 @@ DictObject* TzkExProPDFDocument::OwnAdditionalActions(DictObject& page) {
   return page.LookupAs<DictObject>("/AA");
 }
 
-void TzkExProPDFDocument::SetPageAction(const TzkPDFPageLevelAction& pageAction, int page) {
+void TzkCustomPDFDocument::SetPageAction(const TzkPDFPageLevelAction& pageAction, int page) {
   DictObject& pageDict = PageDictionary(page);
   const std::string_view key = pageAction.Trigger == 1 ? "/C" : "/O";
   if (!pageAction.Action) return;
@@ -241,7 +241,7 @@ static std::vector<IndirectObject*> ActionChain(const ObjectStore& store, const 
   return chain;
 }
 
-void TzkExProPDFDocument::RemovePageAction(int page, uint8_t trigger) {
+void TzkCustomPDFDocument::RemovePageAction(int page, uint8_t trigger) {
   DictObject& pageDict = PageDictionary(page);
   const std::string_view key = trigger == 1 ? "/C" : "/O";
   DictObject* aa = OwnAdditionalActions(pageDict);
@@ -257,7 +257,7 @@ void TzkExProPDFDocument::RemovePageAction(int page, uint8_t trigger) {
   if (aa->Count() == 0) pageDict.Remove("/AA");
 }
 
-bool TzkExProPDFDocument::HasPageAction(int page, uint8_t trigger) {
+bool TzkCustomPDFDocument::HasPageAction(int page, uint8_t trigger) {
   DictObject& pageDict = PageDictionary(page);
   const auto* aa = ObjectAs<DictObject>(Objects().Resolve(pageDict.Lookup("/AA")));
   if (!aa) return false;
@@ -265,7 +265,7 @@ bool TzkExProPDFDocument::HasPageAction(int page, uint8_t trigger) {
   return action && action->IsDictionary();
 }
 
-bool TzkExProPDFDocument::PageActionChainHolds(int page, uint8_t trigger, std::string_view kind) {
+bool TzkCustomPDFDocument::PageActionChainHolds(int page, uint8_t trigger, std::string_view kind) {
   ObjectStore& store = Objects();
   const auto* aa = ObjectAs<DictObject>(store.Resolve(PageDictionary(page).Lookup("/AA")));
   std::vector<Object*> pending;
@@ -288,7 +288,7 @@ bool TzkExProPDFDocument::PageActionChainHolds(int page, uint8_t trigger, std::s
 
 // ------------------------------------------------------------ reading
 
-void TzkExProPDFDocument::ReadAction(DictObject& action) {
+void TzkCustomPDFDocument::ReadAction(DictObject& action) {
   const Object* type = Objects().Resolve(action.Lookup("/S"));
   // A remote, embedded or launch target names a destination elsewhere.
   const bool remote = NameIs(type, "/GoToR") || NameIs(type, "/GoToE") || NameIs(type, "/Launch");
@@ -327,7 +327,7 @@ void TzkExProPDFDocument::ReadAction(DictObject& action) {
   }
 }
 
-void TzkExProPDFDocument::PrepareReadAction(DictObject& action) {
+void TzkCustomPDFDocument::PrepareReadAction(DictObject& action) {
   ReadAction(action);
   // What the action chains to (/Next) is kept too.
   if (Object* next = action.Lookup("/Next")) Collect(next);

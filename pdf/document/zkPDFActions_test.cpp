@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/objects/Parser.h"
 #include "pdf/objects/Text.h"
@@ -36,12 +36,11 @@ std::string TwoPages(const std::map<int, std::string>& objects, const std::strin
 class Actions : public ::testing::Test {
  protected:
   TTempFolder dir_{"actions"};
-  TzkPDFDocument doc_;
+  TzkCustomPDFDocument doc_;
 
   void Load(const std::string& data) {
     const std::string path = dir_.Dir() + "in.pdf";
     std::ofstream(path, std::ios::binary) << data;
-    doc_.SetShowSetupDialog(false);
     ASSERT_TRUE(doc_.LoadDocument(path));
   }
   // Saves, checks the output with qpdf when it is there, and loads it back.
@@ -128,44 +127,44 @@ TEST_F(Actions, SettingAndRemovingPageActions) {
     const char* name;
     std::map<int, std::string> objects;
     std::string page1, page2;
-    std::function<void(TzkPDFDocument&, TzkPDFAction*)> edit;
+    std::function<void(TzkCustomPDFDocument&, TzkPDFAction*)> edit;
     std::string aa1, aa2;
   } rows[] = {
       {"a new open action is a direct entry", {}, "", "",
-       [](TzkPDFDocument& d, TzkPDFAction* a) { d.SetPageAction({a, 0}, 1); },
+       [](TzkCustomPDFDocument& d, TzkPDFAction* a) { d.SetPageAction({a, 0}, 1); },
        "<< /O << /S /JavaScript /JS (go\\(\\)) >> >>", "none"},
       {"a second one chains through /Next", {}, "", "",
-       [](TzkPDFDocument& d, TzkPDFAction* a) {
+       [](TzkCustomPDFDocument& d, TzkPDFAction* a) {
          d.SetPageAction({a, 1}, 1);
          d.SetPageAction({a, 1}, 1);
        },
        "<< /C << /S /JavaScript /JS (go\\(\\)) /Next << /S /JavaScript /JS (go\\(\\)) >> >> >>", "none"},
       {"an existing /Next runs before the new action",
        {{10, "<< /S /URI /URI (u) >>"}}, "/AA << /O << /S /URI /URI (t) /Next 10 0 R >> >>", "",
-       [](TzkPDFDocument& d, TzkPDFAction* a) { d.SetPageAction({a, 0}, 1); },
+       [](TzkCustomPDFDocument& d, TzkPDFAction* a) { d.SetPageAction({a, 0}, 1); },
        "<< /O << /S /URI /URI (t) /Next [ << /S /URI /URI (u) >> << /S /JavaScript /JS (go\\(\\)) >> ] >> >>",
        "none"},
       {"removing the only action removes /AA", {}, "/AA << /O << /S /URI /URI (t) >> >>", "",
-       [](TzkPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 0); }, "none", "none"},
+       [](TzkCustomPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 0); }, "none", "none"},
       {"removing the open action keeps the close action", {}, "/AA << /O << /S /URI /URI (t) >> /C << /S /URI /URI (c) >> >>", "",
-       [](TzkPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 0); }, "<< /C << /S /URI /URI (c) >> >>", "none"},
+       [](TzkCustomPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 0); }, "<< /C << /S /URI /URI (c) >> >>", "none"},
       // The action object is shared: the other page keeps it whole.
       {"a shared stored action stays for the other page",
        {{10, "<< /S /URI /URI (t) /Next 11 0 R >>"}, {11, "<< /S /URI /URI (n) >>"}},
        "/AA << /O 10 0 R >>", "/AA << /O 10 0 R >>",
-       [](TzkPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 0); }, "none",
+       [](TzkCustomPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 0); }, "none",
        "<< /O << /S /URI /URI (t) /Next << /S /URI /URI (n) >> >> >>"},
       {"a shared stored action is not extended for the other page",
        {{10, "<< /S /URI /URI (t) >>"}}, "/AA << /O 10 0 R >>", "/AA << /O 10 0 R >>",
-       [](TzkPDFDocument& d, TzkPDFAction* a) { d.SetPageAction({a, 0}, 1); },
+       [](TzkCustomPDFDocument& d, TzkPDFAction* a) { d.SetPageAction({a, 0}, 1); },
        "<< /O << /S /URI /URI (t) /Next << /S /JavaScript /JS (go\\(\\)) >> >> >>", "<< /O << /S /URI /URI (t) >> >>"},
       {"a shared stored /AA is copied into the page", {{12, "<< /O << /S /URI /URI (t) >> /C << /S /URI /URI (c) >> >>"}},
-       "/AA 12 0 R", "/AA 12 0 R", [](TzkPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 1); },
+       "/AA 12 0 R", "/AA 12 0 R", [](TzkCustomPDFDocument& d, TzkPDFAction*) { d.RemovePageAction(1, 1); },
        "<< /O << /S /URI /URI (t) >> >>", "<< /O << /S /URI /URI (t) >> /C << /S /URI /URI (c) >> >>"},
       {"a /Next loop ends on removal and on chaining",
        {{10, "<< /S /URI /URI (a) /Next 11 0 R >>"}, {11, "<< /S /URI /URI (b) /Next [10 0 R 11 0 R] >>"}},
        "/AA << /O 10 0 R /C 10 0 R >>", "",
-       [](TzkPDFDocument& d, TzkPDFAction* a) {
+       [](TzkCustomPDFDocument& d, TzkPDFAction* a) {
          d.RemovePageAction(1, 0);
          d.SetPageAction({a, 1}, 1);
          d.RemovePageAction(1, 1);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestFolder.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 
@@ -66,7 +66,7 @@ TEST_F(CollectTest, SharedSubtreesCostLinearWork) {
     const std::string input = Write("dag.pdf", b.Data());
 
     const auto start = std::chrono::steady_clock::now();
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     try {
       ASSERT_TRUE(doc.LoadDocument(input));
       EXPECT_FALSE(c.refused) << "loaded";
@@ -94,9 +94,9 @@ TEST_F(CollectTest, AStreamWithoutDataFailsTheSaveAndNamesIt) {
   b.AddObject(4, "<< >>\nstream\nBT ET\nendstrea");
   b.FinishTable("/Size 5 /Root 1 0 R");
   const std::string input = Write("broken.pdf", b.Data());
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
   ASSERT_TRUE(doc.LoadDocument(input));
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Stream data of object 4 not found after offset " +
                                                             std::to_string(b.OffsetOf(4) + 21)),
@@ -121,12 +121,12 @@ TEST_F(CollectTest, AStreamIsNeverCopiedIntoAnotherValue) {
   b.AddStream(4, "", "BT ET");
   b.AddObject(5, "<< /Title (t) /Thumb 4 0 R /Tree 2 0 R >>");
   b.FinishTable("/Size 6 /Root 1 0 R /Info 5 0 R");
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(Write("info.pdf", b.Data())));
   const std::string info = doc.DocumentInfo().Dictionary().ToText();
   EXPECT_EQ(info.find("stream"), std::string::npos) << info;
   doc.SaveDocument(Path("out.pdf"), 2);
-  TzkPDFDocument copy;
+  TzkCustomPDFDocument copy;
   ASSERT_TRUE(copy.LoadDocument(Path("out.pdf")));
   EXPECT_EQ(copy.PageCount(), 1);
 }
@@ -158,7 +158,7 @@ TEST_F(CollectTest, ManyDamagedStreamsCostOnePass) {
         std::to_string(xref) + "\n%%EOF\n");
 
   const auto start = std::chrono::steady_clock::now();
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(Write("many.pdf", b.Data())));
   EXPECT_EQ(doc.PageCount(), 1);
   EXPECT_THROW(doc.SaveDocument(Path("out.pdf"), 2), EPDFFileCorruptedError);

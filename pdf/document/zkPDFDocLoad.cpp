@@ -99,7 +99,7 @@ void TzkCustomPDFDocument::SetFilename(const std::string& fileName) {
 bool TzkCustomPDFDocument::IsOwner() const { return !decryptor_ || decryptor_->IsOwner(); }
 
 void TzkCustomPDFDocument::IOProgress(int percentage) {
-  if (OnIOProgress) OnIOProgress(this, percentage);
+  if (OnIOProgress) OnIOProgress(percentage);
 }
 
 // ------------------------------------------------------------ loading
@@ -179,11 +179,9 @@ void TzkCustomPDFDocument::OpenAndRead(const SharedBytes& data) {
 }
 
 void TzkCustomPDFDocument::ReadDocument() {
-  if (OnBeginRead) OnBeginRead(this);
   ReadCatalog();
   isLoaded_ = true;
   StatusMessage(Format(res::kDocumentReadComplete, PageCount()));
-  if (OnEndRead) OnEndRead(this);
 }
 
 void TzkCustomPDFDocument::ReadInformation() {
@@ -266,7 +264,6 @@ void TzkCustomPDFDocument::ReadCatalog() {
     } else if (!acroForm->IsNull()) {
       throw EUnexpectedObjectError(std::string(res::kAcroFormNotDictionary));
     }
-    ReadAcroForm(catalog_->AcroForm.get());
     StatusMessage(res::kAcroFormsProcessed);
   }
 

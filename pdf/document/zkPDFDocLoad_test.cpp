@@ -9,7 +9,7 @@
 
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/crypt/RC4.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestFolder.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/objects/Text.h"
@@ -56,7 +56,7 @@ int RotateOf(IndirectObject* page) {
 
 TEST_F(LoadTest, PagesInheritFromTheNearestAncestor) {
   const std::string path = Write("tree.pdf", SimpleFile([](PdfBuilder& b) { ThreePageTree(b); }));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(path));
   ASSERT_EQ(doc.PageCount(), 3);
   struct Expect {
@@ -94,7 +94,7 @@ TEST_F(LoadTest, PageSizesConvertToEveryUnit) {
     b.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.AddObject(3, "<< /Type /Page /MediaBox [0 0 595 842.5] >>");
   }));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(path));
   struct Case {
     TzkMeasurementUnit unit;
@@ -125,27 +125,24 @@ TEST_F(LoadTest, PageSizesConvertToEveryUnit) {
 
 TEST_F(LoadTest, EventsFireInTheirOrder) {
   const std::string path = Write("events.pdf", SimpleFile([](PdfBuilder& b) { ThreePageTree(b); }));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   std::vector<std::string> log;
-  doc.OnIOProgress = [&](TzkComponent* sender, int p) {
-    EXPECT_EQ(sender, &doc);
+  doc.OnIOProgress = [&](int p) {
     log.push_back(std::to_string(p));
   };
-  doc.OnStatusMessage = [&](TzkComponent*, const std::string& s) { log.push_back(s); };
-  doc.OnBeginRead = [&](TzkComponent*) { log.push_back("begin"); };
-  doc.OnEndRead = [&](TzkComponent*) { log.push_back("end"); };
+  doc.OnStatusMessage = [&](const std::string& s) { log.push_back(s); };
   ASSERT_TRUE(doc.LoadDocument(path));
   const std::vector<std::string> expected = {
-      "Reading Cross-Reference Table", "begin", "10", "Traversing Pages...", "75", "30",
+      "Reading Cross-Reference Table", "10", "Traversing Pages...", "75", "30",
       "Processing Annotations...", "90", "60", "Reading Outlines...", "100",
-      "Document read complete. Pages read = 3", "end"};
+      "Document read complete. Pages read = 3"};
   EXPECT_EQ(log, expected);
 }
 
 TEST_F(LoadTest, FileNamesAndMissingFiles) {
   const std::string data = SimpleFile([](PdfBuilder& b) { ThreePageTree(b); });
   const std::string path = Write("named.pdf", data);
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   // A PDF named without an extension opens under that name; a name without
   // one never stands for another file.
   const std::string bare = Write("report", SimpleFile([](PdfBuilder& b) {
@@ -199,9 +196,9 @@ TEST_F(LoadTest, FileNamesAndMissingFiles) {
 }
 
 TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
-  using Check = std::function<void(TzkPDFDocument&, const std::string&)>;
+  using Check = std::function<void(TzkCustomPDFDocument&, const std::string&)>;
   auto expectThrow = [](auto exceptionTag, std::string message) -> Check {
-    return [message](TzkPDFDocument& doc, const std::string& path) {
+    return [message](TzkCustomPDFDocument& doc, const std::string& path) {
       try {
         doc.LoadDocument(path);
         ADD_FAILURE() << "no exception";
@@ -248,7 +245,7 @@ TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
       {"bad token in an object",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
                            b.AddObject(3, "<< /Type /Page /MediaBox [0 0 1 1] /X ) >>"); },
-       "", [](TzkPDFDocument& doc, const std::string& path) {
+       "", [](TzkCustomPDFDocument& doc, const std::string& path) {
          try {
            doc.LoadDocument(path);
            ADD_FAILURE() << "no exception";
@@ -286,7 +283,7 @@ TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
       data = SimpleFile(c.objects, c.catalogExtra);
     }
     const std::string path = Write("damaged.pdf", data);
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     if (c.check) {
       c.check(doc, path);
     } else {
@@ -310,9 +307,9 @@ TEST_F(LoadTest, HostilePageTreesStayBounded) {
     b.AddObject(4, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.AddObject(5, "<< /Length 3 >>\nstream\nq Q\nendstream");
   }));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
   ASSERT_TRUE(doc.LoadDocument(repeated));
   ASSERT_EQ(doc.PageCount(), 3);
   EXPECT_NE(doc.Pages()[0], doc.Pages()[1]);
@@ -422,9 +419,9 @@ TEST_F(LoadTest, LenientAndDamagedFilesLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+    doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
     ASSERT_TRUE(doc.LoadDocument(Write("lenient.pdf", c.file)));
     EXPECT_EQ(doc.PageCount(), c.pages);
     EXPECT_EQ(doc.PDFVersion(), c.version);
@@ -448,9 +445,9 @@ TEST_F(LoadTest, PageBoxesResolveNumbersAndFallBackToLetter) {
     b.AddObject(8, "400.5");
     b.AddObject(9, "[0 0 50 60]");
   }));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
   ASSERT_TRUE(doc.LoadDocument(path));
   struct Case {
     int page;
@@ -485,7 +482,7 @@ TEST_F(LoadTest, NamedDestinationsAreSortedAndReplaceNamesWhileCollecting) {
         b.AddObject(22, "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /A << /S /GoTo /D <5A657461> >> >>");
       },
       "/Dests 13 0 R /Names << /Dests 10 0 R >>"));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(path));
   std::vector<std::string> names;
   for (const auto& [name, dest] : doc.NamedDestinations()) names.push_back(name);
@@ -523,7 +520,7 @@ TEST_F(LoadTest, InformationIsAdoptedWithoutProducerAndSelfContained) {
         b.AddObject(8, "(\x80Name)");
       },
       "", "/Info 7 0 R"));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(path));
   EXPECT_EQ(doc.DocumentInfo().Title(), u"Report");
   EXPECT_EQ(doc.DocumentInfo().Author(), u"\u2022Name");
@@ -545,7 +542,7 @@ TEST_F(LoadTest, CatalogEntriesAreKeptForTheWriter) {
       "/Lang (en) /PageLabels << /Nums [0 << /S /D >>] >> /PageMode /UseOutlines /PageLayout /Bogus "
       "/MarkInfo << /Marked true >> /StructTreeRoot 30 0 R /ViewerPreferences 32 0 R "
       "/Outlines 33 0 R /AcroForm << /Fields [] >> /OpenAction [3 0 R /Fit]"));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(path));
   std::vector<std::string> keys;
   for (const auto& [key, value] : doc.Catalog().OtherEntries) keys.push_back(key);
@@ -581,9 +578,9 @@ TEST_F(LoadTest, ReferenceToObjectZeroWarnsAndLoadingGoesOn) {
     b.AddObject(3, "<< /Type /Page /Annots [4 0 R] >>");
     b.AddObject(4, "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] /Popup 0 0 R >>");
   }));
-  TzkPDFDocument doc;
+  TzkCustomPDFDocument doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
   ASSERT_TRUE(doc.LoadDocument(path));
   EXPECT_EQ(warnings, std::vector<std::string>{"Invalid Object number in PDF (0)"});
 }
@@ -681,8 +678,8 @@ TEST_F(LoadTest, CraftedRc4FilesOpenByRevisionAndKeyLength) {
     const std::string path = Write("crafted.pdf", CraftEncrypted(c.e));
     for (const std::string password : {"u", "o"}) {
       SCOPED_TRACE(password);
-      TzkPDFDocument doc;
-      doc.OnPassword = [&](TzkComponent*, std::string& pw, bool& cont, int tries) {
+      TzkCustomPDFDocument doc;
+      doc.OnPassword = [&](std::string& pw, bool& cont, int tries) {
         if (tries > 0) cont = false;
         pw = password;
       };
@@ -699,7 +696,7 @@ TEST_F(LoadTest, CraftedRc4FilesOpenByRevisionAndKeyLength) {
       EXPECT_TRUE(doc.Encryption().Enabled());
       EXPECT_EQ(doc.Encryption().UserPassword(), "u");
     }
-    TzkPDFDocument refused;
+    TzkCustomPDFDocument refused;
     EXPECT_FALSE(refused.LoadDocument(path));
     EXPECT_FALSE(refused.IsLoaded());
   }
@@ -720,8 +717,8 @@ TEST_F(LoadTest, UserOpenLocksSettingsAndMapsPermissionsByKeyLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Write("perm.pdf", CraftEncrypted(c.e));
-    TzkPDFDocument doc;
-    doc.OnPassword = [](TzkComponent*, std::string& pw, bool&, int) { pw = "u"; };
+    TzkCustomPDFDocument doc;
+    doc.OnPassword = [](std::string& pw, bool&, int) { pw = "u"; };
     ASSERT_TRUE(doc.LoadDocument(path));
     EXPECT_FALSE(doc.IsOwner());
     const auto perms = doc.Encryption().UserPermissions();
@@ -776,13 +773,12 @@ TEST_F(LoadTest, PasswordLoopAsksUntilTheHandlerGivesUp) {
     e.owner = c.owner;
     e.user = c.user;
     const std::string path = Write("loop.pdf", CraftEncrypted(e));
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     std::vector<int> seen;
     std::string previous;
     if (c.withHandler) {
-      doc.OnPassword = [&](TzkComponent* sender, std::string& pw, bool& cont, int tries) {
-        EXPECT_EQ(sender, &doc);
-        EXPECT_TRUE(cont);
+      doc.OnPassword = [&](std::string& pw, bool& cont, int tries) {
+            EXPECT_TRUE(cont);
         EXPECT_EQ(pw, previous);  // what the handler left there last time
         seen.push_back(tries);
         c.handler(pw, cont, tries);
@@ -824,7 +820,7 @@ TEST_F(LoadTest, DefectiveEncryptionDictionariesRaise) {
     b.AddObject(3, c.dictionary);
     b.FinishTable("/Size 4 /Root 1 0 R /Encrypt 3 0 R " + c.id);
     const std::string path = Write("defective.pdf", b.Data());
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     try {
       doc.LoadDocument(path);
       ADD_FAILURE() << "no exception";
@@ -859,9 +855,9 @@ TEST_F(LoadTest, EncryptionWeCannotReadIsNamedNotTried) {
     b.AddObject(3, c.dictionary);
     b.FinishTable("/Size 4 /Root 1 0 R /Encrypt 3 0 R /ID [<00112233445566778899AABBCCDDEEFF><00>]");
     const std::string path = Write("unsupported.pdf", b.Data());
-    TzkPDFDocument doc;
+    TzkCustomPDFDocument doc;
     int calls = 0;
-    doc.OnPassword = [&](TzkComponent*, std::string&, bool& cont, int) {
+    doc.OnPassword = [&](std::string&, bool& cont, int) {
       ++calls;
       cont = false;  // a file that did open would otherwise be asked forever
     };

@@ -97,7 +97,7 @@ void TzkCustomPDFDocument::RunPasswordLoop() {
   std::string password;
   for (int tries = 0;; ++tries) {
     bool continueAsking = true;
-    OnPassword(this, password, continueAsking, tries);
+    OnPassword(password, continueAsking, tries);
     if (!continueAsking) {
       CloseDocument();
       return;

@@ -178,8 +178,6 @@ void TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode) {
 
 bool TzkCustomPDFDocument::SaveDocument(const std::string& fileName, int mode, const TzkSaveCheck& check,
                                         bool durable) {
-  if (ShowSetupDialog() && setupDialog_ && setupDialog_->ShowModal() == 2) return false;
-
   UpdateNeedAppearances(mode);
   StatusMessage(Format(res::kSavingFile, fileName));
   CheckSourceUnchanged();
@@ -273,7 +271,7 @@ void TzkCustomPDFDocument::WriteDocument(ByteStream& out, const std::string& pat
       const IndirectObject* object = s->ObjectAt(i);
       if (object->UseCount() > 0) WriteObject(state, *object->Value(), object->OutputNumber(), s->LengthRepaired(object));
       ++visited;
-      if (OnIOProgress) OnIOProgress(this, static_cast<int>(visited * 100 / total));
+      if (OnIOProgress) OnIOProgress(static_cast<int>(visited * 100 / total));
     }
   }
 

@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/objects/Text.h"
 
@@ -133,8 +133,7 @@ void CheckObjectOffsets(const std::string& pdf, const Layout& layout) {
 
 TEST(SaveDocument, LayoutOfAnEmptyDocument) {
   TempDir dir;
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   doc.SaveDocument(dir.File("empty.pdf"), 2);
   const std::string pdf = ReadFile(dir.File("empty.pdf"));
   EXPECT_EQ(pdf.substr(0, 17), std::string("%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n"));
@@ -158,65 +157,23 @@ TEST(SaveDocument, LayoutOfAnEmptyDocument) {
 TEST(SaveDocument, OutputIsWrittenUnderExactlyTheNameGiven) {
   for (const std::string name : {"plain", "upper.PDF", "mixed.Pdf", "other.txt", "lower.pdf"}) {
     TempDir dir;
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     doc.SaveDocument(dir.File(name), 2);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
   }
 }
 
-struct FakeDialog : ISetupDialog {
-  int result = 1;
-  int shown = 0;
-  int ShowModal() override {
-    ++shown;
-    return result;
-  }
-};
-
-TEST(SaveDocument, SetupDialogMayCancelTheSave) {
-  struct Case {
-    const char* name;
-    bool show;
-    bool install;
-    int result;
-    int expectShown;
-    bool expectFile;
-  };
-  const Case cases[] = {
-      {"cancelled", true, true, 2, 1, false},
-      {"confirmed", true, true, 1, 1, true},
-      {"switched off", false, true, 2, 0, true},
-      {"none installed", true, false, 2, 0, true},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    TzkPDFDocument doc;
-    FakeDialog dialog;
-    dialog.result = c.result;
-    doc.SetShowSetupDialog(c.show);
-    if (c.install) doc.SetSetupDialog(&dialog);
-    std::vector<std::string> messages;
-    doc.OnStatusMessage = [&](TzkComponent*, const std::string& m) { messages.push_back(m); };
-    doc.SaveDocument(dir.File("out.pdf"), 2);
-    EXPECT_EQ(dialog.shown, c.expectShown) << c.name;
-    EXPECT_EQ(!dir.Entries().empty(), c.expectFile) << c.name;
-    EXPECT_EQ(messages.empty(), !c.expectFile) << c.name;
-  }
-}
-
 TEST(SaveDocument, ReportsItsStepsAndProgress) {
   TempDir dir;
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ObjectStore& store = doc.Objects();
   for (int i = 1; i <= 3; ++i)
     store.Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::make_unique<IntegerObject>(i),
                                                        0, 10 + i, i != 2));
   std::vector<std::string> messages;
   std::vector<int> progress;
-  doc.OnStatusMessage = [&](TzkComponent*, const std::string& m) { messages.push_back(m); };
-  doc.OnIOProgress = [&](TzkComponent*, int p) { progress.push_back(p); };
+  doc.OnStatusMessage = [&](const std::string& m) { messages.push_back(m); };
+  doc.OnIOProgress = [&](int p) { progress.push_back(p); };
   const std::string name = dir.File("steps.pdf");
   doc.SaveDocument(name, 2);
   EXPECT_EQ(messages, (std::vector<std::string>{"Saving File " + name, "Building Outlines...", "Building Objects...",
@@ -232,8 +189,7 @@ TEST(SaveDocument, ReportsItsStepsAndProgress) {
 
 TEST(SaveDocument, CatalogEntriesInTheirOrderThenTheKeptOnes) {
   TempDir dir;
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   const int32_t dn = doc.DocumentNumber();
   auto ref = [dn](int32_t n) { return std::make_unique<Reference>(dn, 0, n); };
   ObjectStore& store = doc.Objects();
@@ -279,8 +235,7 @@ TEST(SaveDocument, NeedAppearancesFollowsTheMode) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     const int32_t dn = doc.DocumentNumber();
     auto form = std::make_unique<DictObject>();
     form->AddValue("/Fields", std::make_unique<ArrayObject>());
@@ -298,8 +253,7 @@ TEST(SaveDocument, NeedAppearancesFollowsTheMode) {
   }
   // Without an interactive form, no mode adds anything anywhere.
   TempDir dir;
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   doc.SaveDocument(dir.File("plain.pdf"), 0);
   EXPECT_EQ(ReadFile(dir.File("plain.pdf")).find("NeedAppearances"), std::string::npos);
 }
@@ -308,8 +262,7 @@ TEST(SaveDocument, FailedSaveLeavesThePreviousFileAlone) {
   TempDir dir;
   const std::string name = dir.File("kept.pdf");
   WriteFile(name, "previous good file");
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   // An object the writer refuses: nested far deeper than any document.
   auto root = std::make_unique<ArrayObject>();
   ArrayObject* at = root.get();
@@ -327,7 +280,7 @@ TEST(SaveDocument, FailedSaveLeavesThePreviousFileAlone) {
       0, 5, true));
   doc.Objects().Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(root), 0, 6, true));
   std::vector<std::string> messages;
-  doc.OnStatusMessage = [&](TzkComponent*, const std::string& m) { messages.push_back(m); };
+  doc.OnStatusMessage = [&](const std::string& m) { messages.push_back(m); };
   EXPECT_THROW(doc.SaveDocument(name, 2), Exception);
   EXPECT_EQ(ReadFile(name), "previous good file");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"kept.pdf"});
@@ -335,16 +288,14 @@ TEST(SaveDocument, FailedSaveLeavesThePreviousFileAlone) {
 }
 
 TEST(SaveDocument, UnwritableFolderRaises) {
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   EXPECT_THROW(doc.SaveDocument("/nonexistent-folder-of-sarvane/x.pdf", 2), Exception);
 }
 
 TEST(SaveDocument, EncryptedOutputLayout) {
   for (auto level : {el40bit, el128bit}) {
     TempDir dir;
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     doc.Encryption().SetEnabled(true);
     doc.Encryption().SetLevel(level);
     doc.Encryption().SetOwnerPassword("owner");
@@ -402,8 +353,7 @@ std::string ThreePagePdf() {
 TEST(SaveDocument, RewritesALoadedDocument) {
   TempDir dir;
   WriteFile(dir.File("in.pdf"), ThreePagePdf());
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
   ASSERT_EQ(doc.PageCount(), 3);
   doc.SaveDocument(dir.File("out.pdf"), 2);
@@ -450,8 +400,7 @@ TEST(SaveDocument, SavingOverTheLoadedFileWorks) {
   TempDir dir;
   const std::string name = dir.File("same.pdf");
   WriteFile(name, ThreePagePdf());
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(name));
   doc.SaveDocument(name, 2);
   const std::string first = ReadFile(name);
@@ -462,7 +411,7 @@ TEST(SaveDocument, SavingOverTheLoadedFileWorks) {
   const std::string second = ReadFile(name);
   EXPECT_NE(second, first);
   EXPECT_EQ(testutil::WithoutSecondIdentifier(second), testutil::WithoutSecondIdentifier(first));
-  TzkPDFDocument again;
+  TzkCustomPDFDocument again;
   ASSERT_TRUE(again.LoadDocument(name));
   EXPECT_EQ(again.PageCount(), 3);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"same.pdf"});
@@ -481,15 +430,13 @@ std::string OnePagePdf(const std::string& catalogExtra, const std::string& pageE
 
 // Loads `pdf`, saves it as dir/out.pdf and loads that copy into `copy`,
 // collecting the copy's warnings: a clean copy must not have any.
-void SaveAndReload(const TempDir& dir, const std::string& pdf, TzkPDFDocument& copy,
+void SaveAndReload(const TempDir& dir, const std::string& pdf, TzkCustomPDFDocument& copy,
                    std::vector<std::string>& warnings) {
   WriteFile(dir.File("in.pdf"), pdf);
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
   doc.SaveDocument(dir.File("out.pdf"), 2);
-  copy.SetShowSetupDialog(false);
-  copy.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+  copy.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
   ASSERT_TRUE(copy.LoadDocument(dir.File("out.pdf")));
 }
 
@@ -500,7 +447,7 @@ void SaveAndReload(const TempDir& dir, const std::string& pdf, TzkPDFDocument& c
 TEST(SaveDocument, CatalogKeyGivenTwiceIsCarriedAsItWasRead) {
   TempDir dir;
   std::vector<std::string> warnings;  // outlives `copy`, whose warning handler fills it
-  TzkPDFDocument copy;
+  TzkCustomPDFDocument copy;
   ASSERT_NO_FATAL_FAILURE(
       SaveAndReload(dir, OnePagePdf("/Lang (en) /Dests 20 0 R /Lang (fr) /Dests 3 0 R", ""), copy, warnings));
   const std::string pdf = ReadFile(dir.File("out.pdf"));
@@ -536,7 +483,7 @@ TEST(SaveDocument, ReferenceToNothingReadsTheSameInTheCopy) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::vector<std::string> warnings;
-    TzkPDFDocument copy;
+    TzkCustomPDFDocument copy;
     ASSERT_NO_FATAL_FAILURE(SaveAndReload(dir, OnePagePdf(c.catalogExtra, c.pageExtra), copy, warnings));
     EXPECT_EQ(copy.PageCount(), 1);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -546,8 +493,7 @@ TEST(SaveDocument, ReferenceToNothingReadsTheSameInTheCopy) {
 TEST(SaveDocument, PageTreeNeverPointsAtAnUnwrittenPage) {
   TempDir dir;
   WriteFile(dir.File("in.pdf"), ThreePagePdf());
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
   ASSERT_EQ(doc.PageCount(), 3);
   doc.Pages()[1]->SetUseCount(0);
@@ -563,8 +509,7 @@ TEST(SaveDocument, PageTreeNeverPointsAtAnUnwrittenPage) {
 // compressed nor encrypted with the previous one's passwords.
 TEST(SaveDocument, WriterStateEndsWithTheDocument) {
   TempDir dir;
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   auto addStream = [&doc] {
     doc.Objects().Store(std::make_unique<IndirectObject>(
         doc.DocumentNumber(),
@@ -613,8 +558,7 @@ TEST(SaveDocument, EveryCopyGetsFileIdentifiersOfItsOwn) {
     WriteFile(dir.File("in.pdf"), input);
     std::string keys[2], files[2];
     for (int i = 0; i < 2; ++i) {
-      TzkPDFDocument doc;
-      doc.SetShowSetupDialog(false);
+      TzkCustomPDFDocument doc;
       ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
       doc.DocumentInfo().SetCreationDate("D:20240101000000");
       doc.Encryption().SetEnabled(true);
@@ -641,8 +585,7 @@ TEST(SaveDocument, EveryCopyGetsFileIdentifiersOfItsOwn) {
   // Unencrypted: the input's first identifier names the document still.
   TempDir dir;
   WriteFile(dir.File("in.pdf"), ThreePagePdf());
-  TzkPDFDocument doc;
-  doc.SetShowSetupDialog(false);
+  TzkCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
   doc.SaveDocument(dir.File("a.pdf"), 2);
   doc.SaveDocument(dir.File("b.pdf"), 2);
@@ -712,10 +655,9 @@ TEST(SaveDocument, RepairedFileMissingReferencedObjectsIsNotWritten) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir.File("in.pdf"), c.bytes);
-    TzkPDFDocument doc;
-    doc.SetShowSetupDialog(false);
+    TzkCustomPDFDocument doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&warnings](TzkComponent*, const std::string& w) { warnings.push_back(w); };
+    doc.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
     int32_t outcome = 0;
     try {
       ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));

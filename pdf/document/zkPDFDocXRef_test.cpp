@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "pdf/filters/Flate.h"
 
@@ -28,13 +28,13 @@ using testutil::PngUpRows;
 
 // A document that records its warnings and status messages.
 struct Opened {
-  std::unique_ptr<TzkPDFDocument> doc = std::make_unique<TzkPDFDocument>();
+  std::unique_ptr<TzkCustomPDFDocument> doc = std::make_unique<TzkCustomPDFDocument>();
   std::vector<std::string> warnings;
   std::vector<std::string> status;
 
   Opened() {
-    doc->OnWarning = [this](TzkComponent*, const std::string& w) { warnings.push_back(w); };
-    doc->OnStatusMessage = [this](TzkComponent*, const std::string& s) { status.push_back(s); };
+    doc->OnWarning = [this](const std::string& w) { warnings.push_back(w); };
+    doc->OnStatusMessage = [this](const std::string& s) { status.push_back(s); };
   }
   void Open(const std::string& bytes) { doc->OpenDocumentFile(SharedBytes::Of(std::make_shared<const std::string>(bytes))); }
   Reference Ref(int32_t n, uint16_t g = 0) const { return {doc->DocumentNumber(), g, n}; }
@@ -76,7 +76,7 @@ std::string SimpleFile() {
 TEST(OpenDocumentFile, ReadsATableAndCollectsTheGraph) {
   Opened o;
   o.Open(SimpleFile());
-  TzkPDFDocument& doc = *o.doc;
+  TzkCustomPDFDocument& doc = *o.doc;
   EXPECT_TRUE(doc.IsLoaded());
   EXPECT_FALSE(doc.IsEncrypted());
   EXPECT_EQ(doc.PDFVersion(), pvPDF14);

@@ -193,8 +193,6 @@ std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineNode(const Refer
   return item;
 }
 
-void TzkCustomPDFDocument::PrepareReadAction(DictObject& action) { Collect(&action); }
-
 std::unique_ptr<TzkPDFOutline> TzkCustomPDFDocument::ReadOutlineItem(const Reference& root) {
   // Every item is read once: a /First or /Next that leads back to an item
   // already read ends its list there.

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "pdf/document/zkPDFDestination.h"
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "tests/InteropSupport.h"
 
@@ -63,14 +63,13 @@ const char kOutlineCatalog[] = "/Outlines 10 0 R /Dests 30 0 R";
 class Outlines : public ::testing::Test {
  protected:
   TTempFolder dir_{"outlines"};
-  TzkPDFDocument doc_;
+  TzkCustomPDFDocument doc_;
   std::vector<std::string> warnings_;
 
   std::string Path(const std::string& name) const { return dir_.Dir() + name; }
   void Load(const std::string& data) {
     std::ofstream(Path("in.pdf"), std::ios::binary) << data;
-    doc_.SetShowSetupDialog(false);
-    doc_.OnWarning = [this](TzkComponent*, const std::string& w) { warnings_.push_back(w); };
+    doc_.OnWarning = [this](const std::string& w) { warnings_.push_back(w); };
     ASSERT_TRUE(doc_.LoadDocument(Path("in.pdf")));
   }
   // qpdf's view of the outline (one line per item, see the script), with
@@ -152,9 +151,8 @@ TEST_F(Outlines, SurviveASaveAsQpdfSeesThem) {
   EXPECT_EQ(View(Path("locked.pdf"), "--password user --links"), after + "links: ok\n");
 
   // And our own reading of the encrypted copy gives the same bytes.
-  TzkPDFDocument again;
-  again.SetShowSetupDialog(false);
-  again.OnPassword = [](TzkComponent*, std::string& password, bool&, int) { password = "user"; };
+  TzkCustomPDFDocument again;
+  again.OnPassword = [](std::string& password, bool&, int) { password = "user"; };
   ASSERT_TRUE(again.LoadDocument(Path("locked.pdf")));
   EXPECT_EQ(Tree(again.OutlineRoot()), Tree(doc_.OutlineRoot()));
 }
@@ -162,7 +160,7 @@ TEST_F(Outlines, SurviveASaveAsQpdfSeesThem) {
 // The writer lends the items' values to what it writes; a save, also one
 // that fails after the outline was built, leaves the items as they were.
 TEST_F(Outlines, ItemsKeepTheirValuesThroughSaves) {
-  auto items = [](const TzkPDFDocument& doc) {
+  auto items = [](const TzkCustomPDFDocument& doc) {
     std::string out;
     std::vector<const TzkPDFOutline*> stack{doc.OutlineRoot()};
     while (!stack.empty()) {
@@ -188,9 +186,8 @@ TEST_F(Outlines, ItemsKeepTheirValuesThroughSaves) {
   objects[3] = "<< /Type /Page /Parent 2 0 R /Contents 50 0 R >>";
   objects[50] = "<< >>\nstream\nq Q\nendstrem";  // data that cannot be located
   std::ofstream(Path("damaged.pdf"), std::ios::binary) << ThreePages(objects, kOutlineCatalog);
-  TzkPDFDocument damaged;
-  damaged.SetShowSetupDialog(false);
-  damaged.OnWarning = [](TzkComponent*, const std::string&) {};
+  TzkCustomPDFDocument damaged;
+  damaged.OnWarning = [](const std::string&) {};
   ASSERT_TRUE(damaged.LoadDocument(Path("damaged.pdf")));
   EXPECT_EQ(items(damaged), before);
   EXPECT_THROW(damaged.SaveDocument(Path("failed.pdf"), 2), EPDFFileCorruptedError);
@@ -250,8 +247,7 @@ TEST_F(Outlines, ItemsMadeInMemoryAreNumberedAndWritten) {
   TzkPDFOutline* item = doc_.OutlineRoot()->FirstChild()->AddChild(std::move(made));
   doc_.SaveDocument(Path("out.pdf"), 2);
   EXPECT_GT(item->ObjectNumber(), 0);
-  TzkPDFDocument again;
-  again.SetShowSetupDialog(false);
+  TzkCustomPDFDocument again;
   ASSERT_TRUE(again.LoadDocument(Path("out.pdf")));
   EXPECT_EQ(Tree(again.OutlineRoot()), "Read\n  Made\n");
 }
@@ -261,8 +257,7 @@ TEST_F(Outlines, DestinationNotStartingWithAPageWarnsAndIsWritten) {
   doc_.SaveDocument(Path("out.pdf"), 2);
   EXPECT_NE(std::find(warnings_.begin(), warnings_.end(), "Expected Page Indirect Reference in Outline Destination!"),
             warnings_.end());
-  TzkPDFDocument again;
-  again.SetShowSetupDialog(false);
+  TzkCustomPDFDocument again;
   ASSERT_TRUE(again.LoadDocument(Path("out.pdf")));
   EXPECT_EQ(Tree(again.OutlineRoot()), "Remote\n");
 }
@@ -313,8 +308,7 @@ TEST_F(Outlines, LongSiblingListsAreWalkedWithoutRecursion) {
   for (const TzkPDFOutline* item = doc_.OutlineRoot()->FirstChild(); item; item = item->NextSibling()) ++count;
   EXPECT_EQ(count, 100000);
   doc_.SaveDocument(Path("out.pdf"), 2);
-  TzkPDFDocument again;
-  again.SetShowSetupDialog(false);
+  TzkCustomPDFDocument again;
   ASSERT_TRUE(again.LoadDocument(Path("out.pdf")));
   const TzkPDFOutline* last = again.OutlineRoot()->FirstChild();
   count = 1;

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/document/zkPDFDocTestUtil.h"
 #include "tests/InteropSupport.h"
 
@@ -45,7 +45,7 @@ TEST(PageRange, ItemsOnAFivePageDocument) {
   };
   for (const RangeCase& c : cases) {
     try {
-      EXPECT_EQ(TzkPDFDocument::ParsePageRange(c.range, 5), c.pages) << c.range;
+      EXPECT_EQ(TzkCustomPDFDocument::ParsePageRange(c.range, 5), c.pages) << c.range;
       EXPECT_EQ(c.error, nullptr) << c.range;
     } catch (const EInvalidPageError& e) {
       ASSERT_NE(c.error, nullptr) << c.range << ": " << e.what();
@@ -57,7 +57,7 @@ TEST(PageRange, ItemsOnAFivePageDocument) {
 class PageOps : public ::testing::Test {
  protected:
   TTempFolder dir_{"pageops"};
-  TzkPDFDocument doc_;
+  TzkCustomPDFDocument doc_;
   void SetUp() override {
     PdfBuilder b;
     b.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -68,7 +68,6 @@ class PageOps : public ::testing::Test {
     b.AddObject(6, "90");
     b.FinishTable("/Size 7 /Root 1 0 R");
     std::ofstream(dir_.Dir() + "in.pdf", std::ios::binary) << b.Data();
-    doc_.SetShowSetupDialog(false);
     ASSERT_TRUE(doc_.LoadDocument(dir_.Dir() + "in.pdf"));
   }
   // The page dictionary on one line.

@@ -98,10 +98,10 @@ TEST_F(FieldCreation, OverlayCheckBoxOnA4MatchesItsGoldenObjects) {
   EXPECT_EQ(AcroForm()->Lookup("/NeedAppearances"), nullptr);
 
   SaveAndReload();
-  ASSERT_TRUE(doc_.FormFields());
-  ASSERT_EQ(doc_.FormFields()->Count(), 1);
-  EXPECT_EQ((*doc_.FormFields())[0].FullName, "ViewLimit0");
-  EXPECT_EQ(FieldKindName((*doc_.FormFields())[0]), "checkbox");
+  ASSERT_TRUE(FormFieldsOf(doc_));
+  ASSERT_EQ(FormFieldsOf(doc_)->Count(), 1);
+  EXPECT_EQ((*FormFieldsOf(doc_))[0].FullName, "ViewLimit0");
+  EXPECT_EQ(FieldKindName((*FormFieldsOf(doc_))[0]), "checkbox");
 }
 
 TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
@@ -211,12 +211,12 @@ TEST_F(FieldCreation, EveryFieldKindReadsBackFromTheSavedFile) {
   EXPECT_NEAR(text.Rect.Bottom, 781.8898, 1e-9);
 
   SaveAndReload();
-  ASSERT_TRUE(doc_.FormFields());
+  ASSERT_TRUE(FormFieldsOf(doc_));
   std::map<std::string, std::string> kinds;
-  for (const auto& f : doc_.FormFields()->Items) kinds[f->FullName] = FieldKindName(*f);
+  for (const auto& f : FormFieldsOf(doc_)->Items) kinds[f->FullName] = FieldKindName(*f);
   EXPECT_EQ(kinds, (std::map<std::string, std::string>{
                        {"t", "text"}, {"c", "combo"}, {"l", "list"}, {"p", "button"}, {"r", "radio"}}));
-  for (const auto& f : doc_.FormFields()->Items) {
+  for (const auto& f : FormFieldsOf(doc_)->Items) {
     if (f->FullName == "t") {
       EXPECT_EQ(f->Value, "a (b)");
     }
@@ -254,7 +254,7 @@ TEST_F(FieldCreation, IndirectDefaultResourcesAreKeptAndExtended) {
       doc_.Objects().ResolveDictionary(AcroForm()->Lookup("/DR"))->Lookup("/Font"));
   ASSERT_NE(fonts, nullptr);
   EXPECT_EQ(fonts->Count(), 4);  // /Helv and one per check box
-  EXPECT_EQ(doc_.FormFields()->Count(), 3);
+  EXPECT_EQ(FormFieldsOf(doc_)->Count(), 3);
 }
 
 // Page covers: one widget per page; the appearance shared by the pages of
@@ -319,11 +319,11 @@ TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
   EXPECT_EQ(AcroForm()->Lookup("/DR"), nullptr);
 
   SaveAndReload();
-  ASSERT_TRUE(doc_.FormFields());
-  ASSERT_EQ(doc_.FormFields()->Count(), 3);
+  ASSERT_TRUE(FormFieldsOf(doc_));
+  ASSERT_EQ(FormFieldsOf(doc_)->Count(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ((*doc_.FormFields())[i].FullName, "ViewLimit" + std::to_string(i));
-    EXPECT_EQ(FieldKindName((*doc_.FormFields())[i]), "button");
+    EXPECT_EQ((*FormFieldsOf(doc_))[i].FullName, "ViewLimit" + std::to_string(i));
+    EXPECT_EQ(FieldKindName((*FormFieldsOf(doc_))[i]), "button");
   }
 }
 

@@ -23,11 +23,6 @@ using sarvane::pdf::doc::IsPageObject;
 
 namespace {
 
-[[maybe_unused]] const bool kReaderInstalled = [] {
-  TzkExPDFDocument::SetAcroFormReader(&ReadAcroForm);
-  return true;
-}();
-
 // Deepest field tree whose names are listed: a name holds every ancestor's.
 constexpr int kMaxFieldDepth = 256;
 
@@ -222,7 +217,7 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, con
 
 // ------------------------------------------------------------ reading
 
-void ReadAcroForm(TzkExPDFDocument& doc, Object* acroForm) {
+void ReadAcroForm(TzkCustomPDFDocument& doc, Object* acroForm) {
   doc.SetFormFields(nullptr);
   const ObjectStore& store = doc.Objects();
   const auto* form = Resolved<DictObject>(store, acroForm);
@@ -325,7 +320,7 @@ void ReadAcroForm(TzkExPDFDocument& doc, Object* acroForm) {
     if (!kids) continue;
     if (frame.Depth >= kMaxFieldDepth) {
       if (doc.OnWarning)
-        doc.OnWarning(&doc, Format(res::kFieldTreeTooDeep, frame.Node->ObjectNumber(), kMaxFieldDepth));
+        doc.OnWarning(Format(res::kFieldTreeTooDeep, frame.Node->ObjectNumber(), kMaxFieldDepth));
       continue;
     }
     pushKids(*kids, FieldFrame{nullptr, record, fullName, appearance, fonts, type, flags, frame.Depth + 1});
@@ -335,8 +330,20 @@ void ReadAcroForm(TzkExPDFDocument& doc, Object* acroForm) {
 
 // ------------------------------------------------------------ finding
 
-int32_t IndexOfField(TzkExPDFDocument& doc, const std::string& name) {
-  const auto& list = doc.FormFields();
+const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(TzkCustomPDFDocument& doc) {
+  if (!doc.FormFieldsRead()) {
+    try {
+      ReadAcroForm(doc, doc.Catalog().AcroForm.get());
+    } catch (...) {
+      doc.ForgetFormFields();
+      throw;
+    }
+  }
+  return doc.CachedFormFields();
+}
+
+int32_t IndexOfField(TzkCustomPDFDocument& doc, const std::string& name) {
+  const auto& list = FormFieldsOf(doc);
   if (!list) throw EFieldNotFound(std::string(res::kFieldValueError));
   for (int32_t i = 0; i < list->Count(); ++i) {
     if ((*list)[i].FullName == name) return i;
@@ -344,7 +351,7 @@ int32_t IndexOfField(TzkExPDFDocument& doc, const std::string& name) {
   return -1;
 }
 
-void DeleteFormField(TzkExPDFDocument& doc, const std::string& name) {
+void DeleteFormField(TzkCustomPDFDocument& doc, const std::string& name) {
   const int32_t index = IndexOfField(doc, name);
   if (index < 0) throw EFieldNotFound(Format(res::kFieldDoesNotExist, name));
   DeleteFormFieldAt(doc, index);
@@ -367,7 +374,7 @@ std::string FieldKindName(const TzkAcroFormField& field) {
   }
 }
 
-std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkExPDFDocument& doc) {
+std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkCustomPDFDocument& doc) {
   std::unordered_map<int32_t, std::vector<int>> pages;
   const ObjectStore& store = doc.Objects();
   for (int page = 1; page <= doc.PageCount(); ++page) {
@@ -451,7 +458,7 @@ struct TzkAcroFormFields::TzkPageIndex {
 
 namespace {
 
-TzkAcroFormFields::TzkPageIndex& PageIndexOf(TzkExPDFDocument& doc, TzkAcroFormFields& list) {
+TzkAcroFormFields::TzkPageIndex& PageIndexOf(TzkCustomPDFDocument& doc, TzkAcroFormFields& list) {
   if (!list.PageIndex || list.PageIndex->PageObjects != doc.Pages()) {
     auto index = std::make_shared<TzkAcroFormFields::TzkPageIndex>();
     index->PageObjects = doc.Pages();
@@ -463,8 +470,8 @@ TzkAcroFormFields::TzkPageIndex& PageIndexOf(TzkExPDFDocument& doc, TzkAcroFormF
 
 }  // namespace
 
-void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index) {
-  std::shared_ptr<TzkAcroFormFields> list = doc.FormFields();
+void DeleteFormFieldAt(TzkCustomPDFDocument& doc, int32_t index) {
+  std::shared_ptr<TzkAcroFormFields> list = FormFieldsOf(doc);
   if (!list) throw ENoAcroFields(std::string(res::kNoFormFields));
   if (index < 0 || index >= list->Count()) throw EFieldNotFound(Format(res::kFieldIndexDoesNotExist, index));
 

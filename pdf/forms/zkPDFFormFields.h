@@ -3,23 +3,22 @@
 // field of the catalog's /AcroForm, in document order, and the removal of
 // a field with its widgets on the pages.
 //
-// Loading fills the list through the reader this unit installs in the
-// document (see TzkExPDFDocument::SetAcroFormReader); a program that uses
-// any operation below has it installed before main runs.
+// The list is read when first asked for (FormFieldsOf), not while the
+// document loads: a program that never asks pays nothing for it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "pdf/objects/Object.h"
 #include "pdf/objects/ObjectStore.h"
 #include "platform/Font.h"
 
 namespace sarvane::pdf::forms {
 
-using sarvane::pdf::doc::TzkExPDFDocument;
+using sarvane::pdf::doc::TzkCustomPDFDocument;
 
 // Field type codes.
 enum : uint8_t { ftPushButton, ftRadioButton, ftCheckBox, ftText, ftChoice, ftSignature };
@@ -87,22 +86,25 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text,
                                                     const sarvane::pdf::DictObject* fonts,
                                                     const sarvane::pdf::ObjectStore& store);
 
+// The document's field list: read from its form dictionary on first use and
+// kept with the document until it is loaded again; nullptr without fields.
+const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(TzkCustomPDFDocument& doc);
 // Builds the document's field list from its form dictionary (a reference or
-// the dictionary); the loader calls it.
-void ReadAcroForm(TzkExPDFDocument& doc, sarvane::pdf::Object* acroForm);
+// the dictionary), replacing any it had.
+void ReadAcroForm(TzkCustomPDFDocument& doc, sarvane::pdf::Object* acroForm);
 
 // Position of the first field whose full name is name (exact bytes), -1
 // when none is. EFieldNotFound when the document has no field list.
-int32_t IndexOfField(TzkExPDFDocument& doc, const std::string& name);
+int32_t IndexOfField(TzkCustomPDFDocument& doc, const std::string& name);
 // Removes the named field with its widgets; EFieldNotFound when absent.
-void DeleteFormField(TzkExPDFDocument& doc, const std::string& name);
+void DeleteFormField(TzkCustomPDFDocument& doc, const std::string& name);
 // ENoAcroFields without a field list, EFieldNotFound for an index outside it.
-void DeleteFormFieldAt(TzkExPDFDocument& doc, int32_t index);
+void DeleteFormFieldAt(TzkCustomPDFDocument& doc, int32_t index);
 
 // "text", "checkbox", "radio", "combo", "list", "button" or "signature".
 std::string FieldKindName(const TzkAcroFormField& field);
 
 // Which pages show which annotation: object number to 1-based page numbers.
-std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkExPDFDocument& doc);
+std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkCustomPDFDocument& doc);
 
 }  // namespace sarvane::pdf::forms

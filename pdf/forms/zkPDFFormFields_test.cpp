@@ -21,7 +21,7 @@ using sarvane::interop::RunCommand;
 using sarvane::interop::TTempFolder;
 using sarvane::pdf::doc::EFieldNotFound;
 using sarvane::pdf::doc::ENoAcroFields;
-using sarvane::pdf::doc::TzkPDFDocument;
+using sarvane::pdf::doc::TzkCustomPDFDocument;
 using sarvane::pdf::doc::testutil::PdfBuilder;
 
 // "this call raises this message"
@@ -54,8 +54,8 @@ class Forms : public testutil::TDocumentTest {
   Forms() : TDocumentTest("forms") {}
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    if (doc_.FormFields())
-      for (const auto& f : doc_.FormFields()->Items) names.push_back(f->FullName);
+    if (FormFieldsOf(doc_))
+      for (const auto& f : FormFieldsOf(doc_)->Items) names.push_back(f->FullName);
     return names;
   }
   // The object numbers each page's /Annots lists, references followed.
@@ -138,8 +138,8 @@ TEST_F(Forms, ReadsTheFieldTree) {
                  {31, "<< /Parent 30 0 R /Subtype /Widget /AP << /N << /Off 23 0 R /b 23 0 R >> >> >>"},
                  {40, "<< /FT /Ch /Subtype /Widget >>"},
                  {50, "<< /T (list) /FT /Ch /Ff 131072 /Opt [(one) [(2) (two)] (three)] /DV /one /Subtype /Widget >>"}}));
-  ASSERT_TRUE(doc_.FormFields());
-  const auto& f = *doc_.FormFields();
+  ASSERT_TRUE(FormFieldsOf(doc_));
+  const auto& f = *FormFieldsOf(doc_);
   const std::string e = Utf16ToAnsi(u"\u00e9");
   struct Row {
     std::string name;
@@ -238,7 +238,7 @@ TEST_F(Forms, TheLastFieldTakesTheFormWithIt) {
   for (int n : {10, 11, 12}) EXPECT_EQ(doc_.Objects().Find(doc_.DocumentNumber(), n, 0)->UseCount(), 0) << n;
   SaveAndReload();
   EXPECT_FALSE(doc_.Catalog().AcroForm);
-  EXPECT_FALSE(doc_.FormFields());
+  EXPECT_FALSE(FormFieldsOf(doc_));
 }
 
 // A node shared many times over (each level lists the next twice) is read
@@ -251,8 +251,8 @@ TEST_F(Forms, SharedNodesAreVisitedOnce) {
   }
   objects[50] = "<< /T (leaf) /FT /Tx /Subtype /Widget /NM (w) /Rect [0 0 1 1] >>";
   Load(FormFile("/Fields [10 0 R]", objects, "/Annots [50 0 R]"));
-  ASSERT_TRUE(doc_.FormFields());
-  EXPECT_EQ(doc_.FormFields()->Count(), 41);
+  ASSERT_TRUE(FormFieldsOf(doc_));
+  EXPECT_EQ(FormFieldsOf(doc_)->Count(), 41);
   DeleteFormField(doc_, "n10");
   EXPECT_FALSE(doc_.Catalog().AcroForm);
   SaveAndReload();

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "pdf/document/zkPDFDoc.h"
+#include "pdf/document/zkCstPDFDoc.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::forms::testutil {
@@ -16,12 +16,11 @@ class TDocumentTest : public ::testing::Test {
   explicit TDocumentTest(const std::string& prefix) : dir_(prefix) {}
 
   sarvane::interop::TTempFolder dir_;
-  sarvane::pdf::doc::TzkPDFDocument doc_;
+  sarvane::pdf::doc::TzkCustomPDFDocument doc_;
 
   void Load(const std::string& data) {
     const std::string path = dir_.Dir() + "in.pdf";
     std::ofstream(path, std::ios::binary) << data;
-    doc_.SetShowSetupDialog(false);
     ASSERT_TRUE(doc_.LoadDocument(path));
   }
   // Saves, has qpdf check the output when it is there, and loads it back.

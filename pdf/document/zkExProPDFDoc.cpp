@@ -1,8 +1,0 @@
-#include "pdf/document/zkExProPDFDoc.h"
-
-namespace sarvane::pdf::doc {
-
-TzkExProPDFDocument::TzkExProPDFDocument(TzkComponent* owner) : TzkExPDFDocument(owner) {}
-TzkExProPDFDocument::~TzkExProPDFDocument() = default;
-
-}  // namespace sarvane::pdf::doc
