@@ -40,13 +40,13 @@ PermissionSet PermissionsFromSettings(const TSettings& s) {
   return p;
 }
 
-std::string VersionText(TzkPDFVersion version) { return std::string(sarvane::pdf::doc::PDFVersionText(version)); }
+std::string VersionText(PdfVersion version) { return std::string(sarvane::pdf::doc::PDFVersionText(version)); }
 
 // ------------------------------------------------------------------ job
 
 TLockJob::TLockJob(ILockJobHost& host, const TSettings& settings)
-    : host_(host), settings_(settings), PDFDoc_(std::make_unique<TzkCustomPDFDocument>()) {
-  TzkCustomPDFDocument& doc = *PDFDoc_;
+    : host_(host), settings_(settings), PDFDoc_(std::make_unique<Document>()) {
+  Document& doc = *PDFDoc_;
   doc.SetOpenAfterSave(false);
   doc.SetPDFVersion(pvPDF14);
   doc.SetPageMode(pmNone);
@@ -288,7 +288,7 @@ TFailure TLockJob::SaveOutput(const std::string& input) {
   // says it wrote, so that a wrong copy never replaces an earlier file in
   // the output folder.
   std::string refused;
-  auto check = [&](const std::string& copy, const TzkCustomPDFDocument::TzkSavedFile& saved) {
+  auto check = [&](const std::string& copy, const Document::SavedFile& saved) {
     written_.Size = saved.Size;
     written_.Trailer = saved.Trailer;
     if (OnOutputCopied) OnOutputCopied(copy);
@@ -296,7 +296,7 @@ TFailure TLockJob::SaveOutput(const std::string& input) {
     return refused.empty();
   };
   try {
-    if (!PDFDoc_->SaveDocument(output, TzkCustomPDFDocument::naKeep, check, true)) return Fail(output, refused);
+    if (!PDFDoc_->SaveDocument(output, Document::naKeep, check, true)) return Fail(output, refused);
   } catch (const ESourceChangedError&) {
     // What was selected is no longer what the file holds: locking either
     // version would not be what the user chose.
@@ -316,7 +316,7 @@ TFailure TLockJob::ApplyViewLimits() {
 }
 
 void TLockJob::ApplySecurity() {
-  TzkCustomPDFDocument& doc = *PDFDoc_;
+  Document& doc = *PDFDoc_;
   // The writer's encryption handler and file identifier are made anew from
   // the settings below.
   doc.ResetWriterState();

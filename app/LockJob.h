@@ -33,7 +33,7 @@
 #include "app/OutputCheck.h"
 #include "app/Rw_ini.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 
 namespace sarvane::app {
 
@@ -50,7 +50,7 @@ enum TFailure : int {
 sarvane::pdf::PermissionSet PermissionsFromSettings(const TSettings& settings);
 
 // "1.0" … "1.8" and "2.0" for pvPDF10 … pvPDF20.
-std::string VersionText(sarvane::pdf::doc::TzkPDFVersion version);
+std::string VersionText(sarvane::pdf::doc::PdfVersion version);
 
 class TLockJob {
  public:
@@ -63,7 +63,7 @@ class TLockJob {
   TLockJob& operator=(const TLockJob&) = delete;
 
   // The one document component all document work goes through.
-  sarvane::pdf::doc::TzkCustomPDFDocument& PDFDoc() { return *PDFDoc_; }
+  sarvane::pdf::doc::Document& PDFDoc() { return *PDFDoc_; }
 
   // --- the two entry points (what the open/drop and create handlers run) ---
 
@@ -127,7 +127,7 @@ class TLockJob {
   // Why the last create press failed, when the job knows more than the
   // status says (shown after the status); empty otherwise.
   const std::string& FailureReason() const { return failureReason_; }
-  sarvane::pdf::doc::TzkPDFVersion RecordedVersion() const { return recordedVersion_; }
+  sarvane::pdf::doc::PdfVersion RecordedVersion() const { return recordedVersion_; }
   bool PasswordOffered() const { return passwordOffered_; }
   // Whether the last create press ended in an exception.
   bool LastPressRaised() const { return lastPressRaised_; }
@@ -170,12 +170,12 @@ class TLockJob {
 
   ILockJobHost& host_;
   const TSettings& settings_;
-  std::unique_ptr<sarvane::pdf::doc::TzkCustomPDFDocument> PDFDoc_;
+  std::unique_ptr<sarvane::pdf::doc::Document> PDFDoc_;
 
   std::string currentInput_;
   int failure_ = fNone;
   std::string failureReason_;
-  sarvane::pdf::doc::TzkPDFVersion recordedVersion_ = sarvane::pdf::doc::pvPDF14;
+  sarvane::pdf::doc::PdfVersion recordedVersion_ = sarvane::pdf::doc::pvPDF14;
   int inputPageCount_ = 0;
   TWrittenOutput written_;
   bool passwordOffered_ = false;

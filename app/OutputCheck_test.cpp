@@ -9,20 +9,20 @@
 
 #include "app/AppResStrings.h"
 #include "app/AppTestSupport.h"
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 #include "platform/Exception.h"
 
 namespace sarvane::app {
 namespace {
 
 using namespace sarvane::app::testing;
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 
 std::string FixturePath() { return std::string(SARVANE_TEST_SOURCE_DIR) + "/tests/fixtures/lock_three_pages.pdf"; }
 
 // The three-page fixture written by the library, encrypted or not.
 std::string Written(const std::string& name, bool encrypted) {
-  TzkCustomPDFDocument doc;
+  Document doc;
   EXPECT_TRUE(doc.LoadDocument(FixturePath()));
   doc.Encryption().SetEnabled(encrypted);
   if (encrypted) doc.Encryption().SetOwnerPassword("owner");

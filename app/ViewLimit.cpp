@@ -9,7 +9,7 @@
 
 #include "app/AppResStrings.h"
 #include "pdf/document/DocumentScripts.h"
-#include "pdf/document/zkPDFDocExceptions.h"
+#include "pdf/document/DocumentErrors.h"
 #include "pdf/forms/zkPDFFormCreate.h"
 #include "pdf/forms/zkPDFFormFields.h"
 #include "platform/Exception.h"
@@ -178,8 +178,8 @@ void TViewLimits::AddViewLimitScripts(const std::string& templatePath, const std
     failure_ = 1;
     return;
   }
-  TzkPDFJavaScriptAction script;
-  TzkPDFPageLevelAction pageAction;
+  JavaScriptAction script;
+  PageAction pageAction;
   for (int i = 0; i < n; ++i) {
     script.Script = PageScript(lines, i, url, date, n);
     pageAction.Action = &script;

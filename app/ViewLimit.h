@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/Rw_ini.h"
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 
 namespace sarvane::app {
 
@@ -43,7 +43,7 @@ bool IsSafeLimitURL(const std::string& url);
 // failure flag (set to 1 on a failed step, never cleared here).
 class TViewLimits {
  public:
-  TViewLimits(sarvane::pdf::doc::TzkCustomPDFDocument& doc, int& failure) : doc_(doc), failure_(failure) {}
+  TViewLimits(sarvane::pdf::doc::Document& doc, int& failure) : doc_(doc), failure_(failure) {}
 
   // Removes earlier overlays, page-open actions and the document-level
   // view-limit script, then adds the overlay and scripts for the limits that
@@ -59,7 +59,7 @@ class TViewLimits {
   void AddViewLimitScripts(const std::string& templatePath, const std::string& url, const std::string& date);
 
  private:
-  sarvane::pdf::doc::TzkCustomPDFDocument& doc_;
+  sarvane::pdf::doc::Document& doc_;
   int& failure_;
 };
 

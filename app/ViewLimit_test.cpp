@@ -60,11 +60,11 @@ TEST(ViewLimitTemplate, TemplateFollowsTheActiveLimits) {
 // scripts come back for each page with its index.
 TEST(ViewLimitStep, ClearsEveryOpenActionThenAddsOverlayAndScripts) {
   using namespace sarvane::pdf::doc;
-  TzkCustomPDFDocument doc;
+  Document doc;
   ASSERT_TRUE(doc.LoadDocument(std::string(SARVANE_TEST_SOURCE_DIR) + "/tests/fixtures/lock_three_pages.pdf"));
-  TzkPDFJavaScriptAction own;
+  JavaScriptAction own;
   own.Script = "app.alert(2);";
-  TzkPDFPageLevelAction pageAction;
+  PageAction pageAction;
   pageAction.Action = &own;
   doc.SetPageAction(pageAction, 2);
   ASSERT_TRUE(doc.HasPageAction(2, 0));

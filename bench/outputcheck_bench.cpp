@@ -11,13 +11,13 @@
 #include <string>
 
 #include "app/OutputCheck.h"
-#include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/Document.h"
+#include "pdf/document/DocumentTestSupport.h"
 
 namespace {
 
 using sarvane::app::TWrittenOutput;
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 using sarvane::pdf::doc::testutil::PdfBuilder;
 
 // Catalog 1, page tree root 2 with every page, pages from 3 on, each with
@@ -52,7 +52,7 @@ struct TFiles {
   std::string dir, input, output;
 };
 
-void SaveEncrypted(TzkCustomPDFDocument& doc, const std::string& output) {
+void SaveEncrypted(Document& doc, const std::string& output) {
   doc.Encryption().SetEnabled(true);
   doc.Encryption().SetOwnerPassword("owner");
   doc.SaveDocument(output, 2);
@@ -62,7 +62,7 @@ void BM_CheckOfTheCopy(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   TFiles files(pages);
   {
-    TzkCustomPDFDocument doc;
+    Document doc;
     doc.LoadDocument(files.input);
     SaveEncrypted(doc, files.output);
   }
@@ -79,7 +79,7 @@ void BM_CheckOfTheCopy(benchmark::State& state) {
 
 void BM_EncryptedSave(benchmark::State& state) {
   TFiles files(static_cast<int>(state.range(0)));
-  TzkCustomPDFDocument doc;
+  Document doc;
   doc.LoadDocument(files.input);
   for (auto _ : state) SaveEncrypted(doc, files.output);
 }

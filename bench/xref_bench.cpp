@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/Document.h"
+#include "pdf/document/DocumentTestSupport.h"
 #include "pdf/filters/Flate.h"
 
 namespace {
 
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 using sarvane::pdf::doc::testutil::Field;
 using sarvane::pdf::doc::testutil::PdfBuilder;
 
@@ -71,7 +71,7 @@ std::string StreamFile(int n) {
 void Open(benchmark::State& state, const std::string& file, int n) {
   auto data = std::make_shared<const std::string>(file);
   for (auto _ : state) {
-    TzkCustomPDFDocument doc;
+    Document doc;
     doc.OpenDocumentFile(data);
     sarvane::pdf::Reference root(doc.DocumentNumber(), 0, 1);
     doc.CollectReference(&root);

@@ -10,14 +10,14 @@
 
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 #include "pdf/forms/zkPDFFormFields.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-using sarvane::pdf::doc::TzkCustomPDFDocument;
-using sarvane::pdf::doc::TzkPDFOutline;
+using sarvane::pdf::doc::Document;
+using sarvane::pdf::doc::Outline;
 using sarvane::pdf::DictObject;
 
 const char kInfoUsage[] =
@@ -107,7 +107,7 @@ constexpr const char* kPageLayouts[] = {"plNone", "plSinglePage", "plOneColumn",
 
 // The page an outline item leads to (its destination, else its go-to
 // action's), 0 when none of the document's pages.
-int OutlineTargetPage(const TzkPDFOutline& item, const std::unordered_map<int32_t, int>& pageOf) {
+int OutlineTargetPage(const Outline& item, const std::unordered_map<int32_t, int>& pageOf) {
   const DictObject* dict = item.Dict();
   if (!dict) return 0;
   const auto* dest = dict->LookupAs<sarvane::pdf::ArrayObject>("/Dest");
@@ -126,13 +126,13 @@ int OutlineTargetPage(const TzkPDFOutline& item, const std::unordered_map<int32_
 
 // The outline as nested JSON; written with a stack of its own, as a file
 // may nest bookmarks deeper than the machine stack allows.
-void AppendOutlines(std::string& out, TzkCustomPDFDocument& doc) {
+void AppendOutlines(std::string& out, Document& doc) {
   std::unordered_map<int32_t, int> pageOf;
   for (int page = doc.PageCount(); page >= 1; --page)
     pageOf[doc.Pages()[static_cast<size_t>(page - 1)]->ObjectNumber()] = page;
   out += '[';
-  std::vector<const TzkPDFOutline*> resume;  // where each open level goes on
-  const TzkPDFOutline* item = doc.OutlineRoot() ? doc.OutlineRoot()->FirstChild() : nullptr;
+  std::vector<const Outline*> resume;  // where each open level goes on
+  const Outline* item = doc.OutlineRoot() ? doc.OutlineRoot()->FirstChild() : nullptr;
   bool firstInLevel = true;
   while (item || !resume.empty()) {
     if (!item) {
@@ -164,7 +164,7 @@ void AppendOutlines(std::string& out, TzkCustomPDFDocument& doc) {
   out += ']';
 }
 
-std::string DescribeDocument(TzkCustomPDFDocument& doc, const std::vector<std::string>& warnings) {
+std::string DescribeDocument(Document& doc, const std::vector<std::string>& warnings) {
   std::string out = "{\"version\":";
   AppendJsonString(out, std::string(sarvane::pdf::doc::PDFVersionText(doc.PDFVersion())));
   out += ",\"pages\":" + std::to_string(doc.PageCount());
@@ -338,7 +338,7 @@ int CmdInfo(int argc, char** argv) {
   const std::string& file = parsed.Operands.front();
 
   try {
-    TzkCustomPDFDocument doc;
+    Document doc;
     std::vector<std::string> warnings;
     doc.OnWarning = [&](const std::string& warning) { warnings.push_back(warning); };
     // The password is offered once, as the locking tool does; a second

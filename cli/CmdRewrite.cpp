@@ -10,15 +10,15 @@
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/document/zkPDFSerializer.h"
+#include "pdf/document/Document.h"
+#include "pdf/document/Serializer.h"
 #include "pdf/filters/Filter.h"
 #include "pdf/forms/zkPDFFormFields.h"
 
 namespace {
 
 using sarvane::pdf::PermissionSet;
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 
 const char kRewriteUsage[] =
     "usage: sarvane-cli rewrite [--password P] [--encrypt 40|128|aes256 --owner O --user U --deny LIST]\n"
@@ -118,7 +118,7 @@ int CmdRewrite(int argc, char** argv) {
     const Options o = ReadOptions(parsed);
     const PermissionSet permissions = PermissionsWithout(o.deny);
 
-    TzkCustomPDFDocument doc;
+    Document doc;
     // What was repaired on the way in is the user's to know.
     doc.OnWarning = [](const std::string& warning) {
       std::cerr << "sarvane-cli rewrite: warning: " << warning << "\n";
@@ -157,7 +157,7 @@ int CmdRewrite(int argc, char** argv) {
     if (o.compress == "flate") doc.SetCompression(sarvane::pdf::doc::ckFlate, sarvane::pdf::kDefaultLevelIndex);
     if (o.compress == "rle") doc.SetCompression(sarvane::pdf::doc::ckRunLength, sarvane::pdf::kDefaultLevelIndex);
 
-    doc.SaveDocument(o.output, TzkCustomPDFDocument::naKeep);
+    doc.SaveDocument(o.output, Document::naKeep);
     // The output is complete and closed. Releasing the document object by
     // object would take about as long as writing it, and the process ends
     // here anyway.

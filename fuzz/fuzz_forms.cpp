@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 #include "pdf/forms/zkPDFFormFields.h"
 
 using namespace sarvane;
@@ -20,10 +20,10 @@ using namespace sarvane::pdf::doc;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::string path = "/tmp/fuzz_forms_" + std::to_string(::getpid()) + ".pdf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  TzkCustomPDFDocument doc;
+  Document doc;
   try {
     if (!doc.LoadDocument(path)) return 0;
-    TzkPDFJavaScriptAction script;
+    JavaScriptAction script;
     script.Script = "app.alert(1)";
     for (int page = 1; page <= doc.PageCount() && page <= 64; ++page) {
       doc.RemovePageAction(page, 0);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 
 using namespace sarvane;
 using namespace sarvane::pdf;
@@ -16,7 +16,7 @@ using namespace sarvane::pdf::doc;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   auto data = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
-  TzkCustomPDFDocument doc;
+  Document doc;
   size_t warnings = 0;
   doc.OnWarning = [&](const std::string&) { ++warnings; };
   ArrayObject destination;

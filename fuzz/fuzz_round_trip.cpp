@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 
 using namespace sarvane;
 using namespace sarvane::pdf;
@@ -27,7 +27,7 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   auto data = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
-  TzkCustomPDFDocument first;
+  Document first;
   MemoryStream saved;
   try {
     if (!first.LoadDocumentData(data) || first.IsEncrypted()) return 0;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   // What we wrote must read back: any failure from here on is a fault.
   try {
-    TzkCustomPDFDocument second;
+    Document second;
     second.OnWarning = [](const std::string& warning) { Fault("the copy warned: " + warning); };
     if (!second.LoadDocumentData(std::make_shared<const std::string>(saved.Bytes()))) Fault("the copy did not load");
     if (second.PageCount() != first.PageCount()) {

@@ -14,8 +14,8 @@
 
 #include "app/AppTestSupport.h"
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/Document.h"
+#include "pdf/document/DocumentTestSupport.h"
 #include "pdf/filters/FilterChain.h"
 #include "pdf/objects/Text.h"
 #include "tests/InteropSupport.h"
@@ -144,7 +144,7 @@ struct Opened {
 };
 
 // Loads file into doc, offering the password once.
-Opened Open(TzkCustomPDFDocument& doc, const std::string& file, const std::string& password) {
+Opened Open(Document& doc, const std::string& file, const std::string& password) {
   Opened result;
   doc.OnPassword = [&](std::string& pw, bool& cont, int tries) {
     pw = password;
@@ -158,7 +158,7 @@ Opened Open(TzkCustomPDFDocument& doc, const std::string& file, const std::strin
 
 // The decrypted and decoded data of the catalog's metadata stream (qpdf
 // compresses it unless it stays plain).
-std::string MetadataText(TzkCustomPDFDocument& doc) {
+std::string MetadataText(Document& doc) {
   const auto* stream = ObjectAs<StreamObject>(doc.Objects().Resolve(doc.Catalog().Metadata.get()));
   if (!stream) return "<no metadata>";
   return DecodeChain(stream->DataBytes(), stream->Dict().Lookup("/Filter"), stream->Dict().Lookup("/DecodeParms"));
@@ -197,7 +197,7 @@ TEST_F(AESInterop, QpdfFilesOpenWithEitherPasswordAndQpdfsKey) {
     for (const std::string& password : {c.owner, c.user}) {
       const bool asOwner = password == c.owner;
       SCOPED_TRACE(asOwner ? "owner password" : "user password");
-      TzkCustomPDFDocument doc;
+      Document doc;
       const Opened opened = Open(doc, file, password);
       ASSERT_TRUE(opened.loaded);
       EXPECT_TRUE(opened.warnings.empty()) << opened.warnings.front();
@@ -217,7 +217,7 @@ TEST_F(AESInterop, QpdfFilesOpenWithEitherPasswordAndQpdfsKey) {
         EXPECT_EQ(held.Contains(permission), asOwner || allowed) << int(permission);
     }
     if (!c.user.empty() || !c.owner.empty()) {
-      TzkCustomPDFDocument doc;
+      Document doc;
       EXPECT_FALSE(Open(doc, file, "wrong").loaded);
     }
 
@@ -257,7 +257,7 @@ TEST_F(AESInterop, UnreadableEncryptionIsNamed) {
     bytes.replace(at, c.from.size(), c.to);
     const std::string file = *dir_ + "patched.pdf";
     std::ofstream(file, std::ios::binary) << bytes;
-    TzkCustomPDFDocument doc;
+    Document doc;
     bool asked = false;
     doc.OnPassword = [&](std::string& pw, bool&, int) {
       asked = true;
@@ -281,7 +281,7 @@ TEST_F(AESInterop, AlteredPermissionsAreAWarning) {
   bytes.replace(at, 5, "/P -8");  // print withdrawn; same length, offsets stay right
   const std::string file = *dir_ + "perms-altered.pdf";
   std::ofstream(file, std::ios::binary) << bytes;
-  TzkCustomPDFDocument doc;
+  Document doc;
   const Opened opened = Open(doc, file, "usr");
   ASSERT_TRUE(opened.loaded);
   ASSERT_EQ(opened.warnings.size(), 1u);
@@ -351,7 +351,7 @@ TEST_F(AESInterop, OurAES256FilesOpenInQpdfPopplerAndMuPDF) {
     EXPECT_NE(mu.out.find("second page (two)"), std::string::npos) << mu.out;
 
     // And it opens here again, the encrypted permissions agreeing with /P.
-    TzkCustomPDFDocument doc;
+    Document doc;
     const Opened opened = Open(doc, out, owner);
     ASSERT_TRUE(opened.loaded);
     EXPECT_TRUE(opened.owner);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/Document.h"
+#include "pdf/document/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::doc {
@@ -112,7 +112,7 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = Make("variant.pdf", c.args);
-    TzkCustomPDFDocument doc;
+    Document doc;
     int asked = 0;
     doc.OnPassword = [&](std::string& pw, bool& cont, int tries) {
       ++asked;
@@ -164,7 +164,7 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
 
 TEST_F(LoadInterop, WrongPasswordsAreRefusedWithoutException) {
   const std::string file = Make("r128.pdf", "--encrypt usr own 128 --use-aes=n --");
-  TzkCustomPDFDocument doc;
+  Document doc;
   std::vector<int> tries;
   doc.OnPassword = [&](std::string& pw, bool& cont, int t) {
     tries.push_back(t);
@@ -268,7 +268,7 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
     ASSERT_EQ(check.status, 0) << check.out;
 
     {
-      TzkCustomPDFDocument doc;
+      Document doc;
       std::vector<std::string> warnings;
       doc.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
       ASSERT_TRUE(doc.LoadDocument(big));
@@ -280,7 +280,7 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
       doc.Encryption().SetOwnerPassword("o");
       doc.Encryption().SetUserPassword("u");
       const std::string copy = dir_.Dir() + "copy.pdf";
-      doc.SaveDocument(copy, TzkCustomPDFDocument::naKeep);
+      doc.SaveDocument(copy, Document::naKeep);
       EXPECT_LT(fs::file_size(copy), 16u << 10);
       const TCommandRun copyCheck = RunCommand("qpdf --check --password=u " + Quote(copy));
       EXPECT_EQ(copyCheck.status, 0) << copyCheck.out;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "pdf/document/zkPDFUseCounts.h"
+#include "pdf/document/UseCounts.h"
 #include "pdf/objects/ByteStream.h"
 
 namespace sarvane::pdf::doc {
@@ -52,9 +52,9 @@ Object* FindNamed(const ObjectStore& store, DictObject& node, const std::string&
 
 // The catalog's /Names dictionary, made (as a direct value) when absent or
 // not a dictionary.
-DictObject& NameDictionary(TzkCustomPDFDocument& doc) {
+DictObject& NameDictionary(Document& doc) {
   ObjectStore& store = doc.Objects();
-  TzkPDFCatalog& catalog = doc.Catalog();
+  CatalogRecord& catalog = doc.Catalog();
   DictObject* names = nullptr;
   try {
     names = store.ResolveDictionary(catalog.Names.get());
@@ -67,7 +67,7 @@ DictObject& NameDictionary(TzkCustomPDFDocument& doc) {
   return catalog.Names->Cast<DictObject>();
 }
 
-int32_t NewObject(TzkCustomPDFDocument& doc, ObjectPtr value) {
+int32_t NewObject(Document& doc, ObjectPtr value) {
   ObjectStore& store = doc.Objects();
   const int32_t number = store.NewObjectNumber();
   store.Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(value), 0, number, true));
@@ -76,7 +76,7 @@ int32_t NewObject(TzkCustomPDFDocument& doc, ObjectPtr value) {
 
 }  // namespace
 
-void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const std::string& script) {
+void SetDocumentScript(Document& doc, const std::string& name, const std::string& script) {
   ObjectStore& store = doc.Objects();
   // Removing from a document without a name dictionary adds none.
   if (script.empty() && !doc.Catalog().Names) return;
@@ -138,7 +138,7 @@ void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const
   }
 }
 
-std::string DocumentScript(TzkCustomPDFDocument& doc, const std::string& name) {
+std::string DocumentScript(Document& doc, const std::string& name) {
   ObjectStore& store = doc.Objects();
   try {
     DictObject* names = store.ResolveDictionary(doc.Catalog().Names.get());

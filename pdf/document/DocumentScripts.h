@@ -5,7 +5,7 @@
 // these, never page-open actions.
 #include <string>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 
 namespace sarvane::pdf::doc {
 
@@ -13,9 +13,9 @@ namespace sarvane::pdf::doc {
 // script of that name; an empty script only removes them. Scripts of other
 // names stay. A flat tree keeps its keys in order; a tree with /Kids gets a
 // new leaf for the script. Made and dropped objects keep their use counts.
-void SetDocumentScript(TzkCustomPDFDocument& doc, const std::string& name, const std::string& script);
+void SetDocumentScript(Document& doc, const std::string& name, const std::string& script);
 
 // The script filed under name, or empty.
-std::string DocumentScript(TzkCustomPDFDocument& doc, const std::string& name);
+std::string DocumentScript(Document& doc, const std::string& name);
 
 }  // namespace sarvane::pdf::doc

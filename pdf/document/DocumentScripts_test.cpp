@@ -5,8 +5,8 @@
 #include <fstream>
 #include <map>
 
-#include "pdf/document/zkCstPDFDoc.h"
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/Document.h"
+#include "pdf/document/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::doc {
@@ -53,7 +53,7 @@ TEST(DocumentScripts, FiledReplacedAndRemovedBesideTheDocumentsOwn) {
     std::map<int, std::string> objects = r.objects;
     objects.insert(own.begin(), own.end());
     std::ofstream(dir.Dir() + "in.pdf", std::ios::binary) << OnePage(r.catalog, objects);
-    TzkCustomPDFDocument doc;
+    Document doc;
     ASSERT_TRUE(doc.LoadDocument(dir.Dir() + "in.pdf"));
     // Removing what is not there changes nothing.
     const bool hadNames = doc.Catalog().Names != nullptr;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "pdf/document/zkDocResStrings.h"
-#include "pdf/document/zkPDFDocExceptions.h"
-#include "pdf/document/zkPDFUseCounts.h"
+#include "pdf/document/Messages.h"
+#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/UseCounts.h"
 #include "pdf/objects/ByteStream.h"
 #include "pdf/objects/Text.h"
 #include "platform/Clock.h"
@@ -17,7 +17,7 @@
 namespace sarvane::pdf::forms {
 
 using namespace sarvane::pdf;
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 
 namespace {
 
@@ -54,7 +54,7 @@ int32_t OwnFieldFlags(const TzkPDFFormField& field) { return field.FieldFlags & 
 // here, whose single use is that reference.
 class TBuilder {
  public:
-  TBuilder(TzkCustomPDFDocument& doc, TzkPDFFormField& field, DictObject& acroForm, double pageTop)
+  TBuilder(Document& doc, TzkPDFFormField& field, DictObject& acroForm, double pageTop)
       : doc_(doc), store_(doc.Objects()), field_(field), acroForm_(acroForm), pageTop_(pageTop) {
     W = std::fabs(field.Rect.Left - field.Rect.Right);
     H = std::fabs(field.Rect.Top - field.Rect.Bottom);
@@ -390,7 +390,7 @@ class TBuilder {
   int32_t BuildRadioButton(TzkPDFFormRadioButton& radio, int page);
 
  private:
-  TzkCustomPDFDocument& doc_;
+  Document& doc_;
   ObjectStore& store_;
   TzkPDFFormField& field_;
   DictObject& acroForm_;
@@ -410,7 +410,7 @@ char RadioGlyph(uint8_t style) {
 
 // The page's own /Annots array: an indirect one (perhaps shared by several
 // pages) is replaced by a copy, so a widget added here shows on this page only.
-ArrayObject& OwnAnnots(TzkCustomPDFDocument& doc, DictObject& pageDict) {
+ArrayObject& OwnAnnots(Document& doc, DictObject& pageDict) {
   ObjectStore& store = doc.Objects();
   Object* value = pageDict.Lookup("/Annots");
   if (auto* array = ObjectAs<ArrayObject>(value)) return *array;
@@ -430,12 +430,12 @@ ArrayObject& OwnAnnots(TzkCustomPDFDocument& doc, DictObject& pageDict) {
   return *pageDict.LookupAs<ArrayObject>("/Annots");
 }
 
-DictObject& PageDictionary(TzkCustomPDFDocument& doc, int page) {
+DictObject& PageDictionary(Document& doc, int page) {
   return doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
 }
 
 // The upper y of the page's media box, which field rectangles hang from.
-double PageTop(TzkCustomPDFDocument& doc, int page) {
+double PageTop(Document& doc, int page) {
   ObjectStore& store = doc.Objects();
   if (auto box = store.ResolveArray(PageDictionary(doc, page).Lookup("/MediaBox")); box && !box.IsWrapped()) {
     try {
@@ -473,10 +473,10 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
     entry.PageNumber = page;
     // Hung from the top edge like every other field's rectangle.
     const auto unit = doc_.MeasurementUnit();
-    entry.Rect = {TzkCustomPDFDocument::ToPoints(unit, entry.Rect.Left),
-                  pageTop_ - TzkCustomPDFDocument::ToPoints(unit, entry.Rect.Top),
-                  TzkCustomPDFDocument::ToPoints(unit, entry.Rect.Right),
-                  pageTop_ - TzkCustomPDFDocument::ToPoints(unit, entry.Rect.Bottom)};
+    entry.Rect = {Document::ToPoints(unit, entry.Rect.Left),
+                  pageTop_ - Document::ToPoints(unit, entry.Rect.Top),
+                  Document::ToPoints(unit, entry.Rect.Right),
+                  pageTop_ - Document::ToPoints(unit, entry.Rect.Bottom)};
     W = std::fabs(entry.Rect.Left - entry.Rect.Right);
     H = std::fabs(entry.Rect.Top - entry.Rect.Bottom);
     const std::string exportName = "/" + entry.Value;
@@ -526,7 +526,7 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
 }
 
 // The document's AcroForm dictionary, made when it has none.
-DictObject& FormDictionary(TzkCustomPDFDocument& doc) {
+DictObject& FormDictionary(Document& doc) {
   ObjectStore& store = doc.Objects();
   auto& catalog = doc.Catalog();
   if (DictObject* acroForm = store.ResolveDictionary(catalog.AcroForm.get())) return *acroForm;
@@ -542,7 +542,7 @@ DictObject& FormDictionary(TzkCustomPDFDocument& doc) {
   return acroForm;
 }
 
-void AddToFields(TzkCustomPDFDocument& doc, DictObject& acroForm, int32_t number) {
+void AddToFields(Document& doc, DictObject& acroForm, int32_t number) {
   auto reference = std::make_unique<Reference>(doc.DocumentNumber(), 0, number);
   if (auto fields = doc.Objects().ResolveArray(acroForm.Lookup("/Fields")); fields && !fields.IsWrapped()) {
     fields->Add(std::move(reference));
@@ -592,7 +592,7 @@ int32_t DefaultAppearanceSize(int size) {
   return static_cast<int32_t>(std::nearbyint(size * 72.0 / PixelsPerInch()));
 }
 
-void AddFormField(TzkCustomPDFDocument& doc, TzkPDFFormField& field, int page) {
+void AddFormField(Document& doc, TzkPDFFormField& field, int page) {
   if (page < 1 || page > doc.PageCount())
     throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
   // The base class alone is no field kind; refused before anything changes.
@@ -603,8 +603,8 @@ void AddFormField(TzkCustomPDFDocument& doc, TzkPDFFormField& field, int page) {
   const auto unit = doc.MeasurementUnit();
   const double top = PageTop(doc, page);
   TzkFieldRect& r = field.Rect;
-  r = {TzkCustomPDFDocument::ToPoints(unit, r.Left), top - TzkCustomPDFDocument::ToPoints(unit, r.Top),
-       TzkCustomPDFDocument::ToPoints(unit, r.Right), top - TzkCustomPDFDocument::ToPoints(unit, r.Bottom)};
+  r = {Document::ToPoints(unit, r.Left), top - Document::ToPoints(unit, r.Top),
+       Document::ToPoints(unit, r.Right), top - Document::ToPoints(unit, r.Bottom)};
 
   ObjectStore& store = doc.Objects();
   DictObject* acroForm = &FormDictionary(doc);
@@ -671,7 +671,7 @@ void AddFormField(TzkCustomPDFDocument& doc, TzkPDFFormField& field, int page) {
   }
 }
 
-PageCovers::PageCovers(TzkCustomPDFDocument& doc, TColor colour) : doc_(doc), colour_(colour) {}
+PageCovers::PageCovers(Document& doc, TColor colour) : doc_(doc), colour_(colour) {}
 
 int32_t PageCovers::Shared(ObjectPtr value) {
   ObjectStore& store = doc_.Objects();

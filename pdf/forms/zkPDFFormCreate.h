@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 #include "pdf/forms/zkPDFFormField.h"
 
 namespace sarvane::pdf::forms {
@@ -22,7 +22,7 @@ namespace sarvane::pdf::forms {
 // 0 becomes 16. EInvalidPageError "Invalid page number (%d)" for a page
 // outside 1..PageCount, with nothing changed. The new objects are written by
 // the next save; the field list of loaded fields is not changed.
-void AddFormField(sarvane::pdf::doc::TzkCustomPDFDocument& doc, TzkPDFFormField& field, int page);
+void AddFormField(sarvane::pdf::doc::Document& doc, TzkPDFFormField& field, int page);
 
 // Fields that cover whole pages in one colour: read-only push buttons,
 // drawn as written (visible and printed), whose normal and down appearances
@@ -36,7 +36,7 @@ void AddFormField(sarvane::pdf::doc::TzkCustomPDFDocument& doc, TzkPDFFormField&
 // script's display change only to a field that has an action of its own.
 class PageCovers {
  public:
-  PageCovers(sarvane::pdf::doc::TzkCustomPDFDocument& doc, TColor colour);
+  PageCovers(sarvane::pdf::doc::Document& doc, TColor colour);
   // Adds the field name over the whole media box of page (1-based);
   // EInvalidPageError as AddFormField.
   void Add(const std::string& name, int page);
@@ -47,7 +47,7 @@ class PageCovers {
   // The /AP dictionary of the page size.
   int32_t Appearance(double width, double height);
 
-  sarvane::pdf::doc::TzkCustomPDFDocument& doc_;
+  sarvane::pdf::doc::Document& doc_;
   TColor colour_;
   int32_t actions_ = 0;  // the /AA dictionary
   int32_t look_ = 0;     // the /MK dictionary

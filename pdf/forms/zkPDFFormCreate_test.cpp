@@ -5,8 +5,8 @@
 #include <fstream>
 #include <regex>
 
-#include "pdf/document/zkPDFDocExceptions.h"
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/DocumentTestSupport.h"
 #include "pdf/forms/zkPDFFormFields.h"
 #include "pdf/forms/zkPDFFormsTestUtil.h"
 #include "tests/InteropSupport.h"

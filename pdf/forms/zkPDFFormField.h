@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/document/zkPDFActions.h"
+#include "pdf/document/Actions.h"
 #include "platform/Font.h"
 
 namespace sarvane::pdf::forms {
@@ -59,7 +59,7 @@ class TzkPDFFormField {
   TzkFieldRect Rect;
   std::string Value;
   std::unique_ptr<FontStyle> Font = std::make_unique<FontStyle>(FontStyle::Default());
-  sarvane::pdf::doc::TzkPDFAction* Action = nullptr;  // not owned
+  sarvane::pdf::doc::Action* Action = nullptr;  // not owned
   // 0..9: /E, /X, /D, /U, /Fo, /Bl, /K, /F, /V, /C inside /AA.
   uint8_t ActionTrigger = 0;
   std::string ToolTip;

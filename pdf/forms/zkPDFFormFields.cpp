@@ -6,8 +6,8 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "pdf/document/zkPDFInfo.h"
-#include "pdf/document/zkPDFUseCounts.h"
+#include "pdf/document/Information.h"
+#include "pdf/document/UseCounts.h"
 #include "pdf/filters/FilterChain.h"
 #include "pdf/forms/zkFormsResStrings.h"
 #include "pdf/objects/Text.h"
@@ -217,7 +217,7 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, con
 
 // ------------------------------------------------------------ reading
 
-void ReadAcroForm(TzkCustomPDFDocument& doc, Object* acroForm) {
+void ReadAcroForm(Document& doc, Object* acroForm) {
   doc.SetFormFields(nullptr);
   const ObjectStore& store = doc.Objects();
   const auto* form = Resolved<DictObject>(store, acroForm);
@@ -330,7 +330,7 @@ void ReadAcroForm(TzkCustomPDFDocument& doc, Object* acroForm) {
 
 // ------------------------------------------------------------ finding
 
-const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(TzkCustomPDFDocument& doc) {
+const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(Document& doc) {
   if (!doc.FormFieldsRead()) {
     try {
       ReadAcroForm(doc, doc.Catalog().AcroForm.get());
@@ -342,7 +342,7 @@ const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(TzkCustomPDFDocument& doc
   return doc.CachedFormFields();
 }
 
-int32_t IndexOfField(TzkCustomPDFDocument& doc, const std::string& name) {
+int32_t IndexOfField(Document& doc, const std::string& name) {
   const auto& list = FormFieldsOf(doc);
   if (!list) throw EFieldNotFound(std::string(res::kFieldValueError));
   for (int32_t i = 0; i < list->Count(); ++i) {
@@ -351,7 +351,7 @@ int32_t IndexOfField(TzkCustomPDFDocument& doc, const std::string& name) {
   return -1;
 }
 
-void DeleteFormField(TzkCustomPDFDocument& doc, const std::string& name) {
+void DeleteFormField(Document& doc, const std::string& name) {
   const int32_t index = IndexOfField(doc, name);
   if (index < 0) throw EFieldNotFound(Format(res::kFieldDoesNotExist, name));
   DeleteFormFieldAt(doc, index);
@@ -374,7 +374,7 @@ std::string FieldKindName(const TzkAcroFormField& field) {
   }
 }
 
-std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkCustomPDFDocument& doc) {
+std::unordered_map<int32_t, std::vector<int>> AnnotationPages(Document& doc) {
   std::unordered_map<int32_t, std::vector<int>> pages;
   const ObjectStore& store = doc.Objects();
   for (int page = 1; page <= doc.PageCount(); ++page) {
@@ -458,7 +458,7 @@ struct TzkAcroFormFields::TzkPageIndex {
 
 namespace {
 
-TzkAcroFormFields::TzkPageIndex& PageIndexOf(TzkCustomPDFDocument& doc, TzkAcroFormFields& list) {
+TzkAcroFormFields::TzkPageIndex& PageIndexOf(Document& doc, TzkAcroFormFields& list) {
   if (!list.PageIndex || list.PageIndex->PageObjects != doc.Pages()) {
     auto index = std::make_shared<TzkAcroFormFields::TzkPageIndex>();
     index->PageObjects = doc.Pages();
@@ -470,7 +470,7 @@ TzkAcroFormFields::TzkPageIndex& PageIndexOf(TzkCustomPDFDocument& doc, TzkAcroF
 
 }  // namespace
 
-void DeleteFormFieldAt(TzkCustomPDFDocument& doc, int32_t index) {
+void DeleteFormFieldAt(Document& doc, int32_t index) {
   std::shared_ptr<TzkAcroFormFields> list = FormFieldsOf(doc);
   if (!list) throw ENoAcroFields(std::string(res::kNoFormFields));
   if (index < 0 || index >= list->Count()) throw EFieldNotFound(Format(res::kFieldIndexDoesNotExist, index));

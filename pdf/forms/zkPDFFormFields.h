@@ -11,14 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 #include "pdf/objects/Object.h"
 #include "pdf/objects/ObjectStore.h"
 #include "platform/Font.h"
 
 namespace sarvane::pdf::forms {
 
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 
 // Field type codes.
 enum : uint8_t { ftPushButton, ftRadioButton, ftCheckBox, ftText, ftChoice, ftSignature };
@@ -88,23 +88,23 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text,
 
 // The document's field list: read from its form dictionary on first use and
 // kept with the document until it is loaded again; nullptr without fields.
-const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(TzkCustomPDFDocument& doc);
+const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(Document& doc);
 // Builds the document's field list from its form dictionary (a reference or
 // the dictionary), replacing any it had.
-void ReadAcroForm(TzkCustomPDFDocument& doc, sarvane::pdf::Object* acroForm);
+void ReadAcroForm(Document& doc, sarvane::pdf::Object* acroForm);
 
 // Position of the first field whose full name is name (exact bytes), -1
 // when none is. EFieldNotFound when the document has no field list.
-int32_t IndexOfField(TzkCustomPDFDocument& doc, const std::string& name);
+int32_t IndexOfField(Document& doc, const std::string& name);
 // Removes the named field with its widgets; EFieldNotFound when absent.
-void DeleteFormField(TzkCustomPDFDocument& doc, const std::string& name);
+void DeleteFormField(Document& doc, const std::string& name);
 // ENoAcroFields without a field list, EFieldNotFound for an index outside it.
-void DeleteFormFieldAt(TzkCustomPDFDocument& doc, int32_t index);
+void DeleteFormFieldAt(Document& doc, int32_t index);
 
 // "text", "checkbox", "radio", "combo", "list", "button" or "signature".
 std::string FieldKindName(const TzkAcroFormField& field);
 
 // Which pages show which annotation: object number to 1-based page numbers.
-std::unordered_map<int32_t, std::vector<int>> AnnotationPages(TzkCustomPDFDocument& doc);
+std::unordered_map<int32_t, std::vector<int>> AnnotationPages(Document& doc);
 
 }  // namespace sarvane::pdf::forms

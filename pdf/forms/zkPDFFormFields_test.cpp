@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "pdf/document/zkPDFDocTestUtil.h"
+#include "pdf/document/DocumentTestSupport.h"
 #include "pdf/forms/zkPDFFormField.h"
 #include "pdf/forms/zkPDFFormsTestUtil.h"
 #include "platform/CodePage.h"
@@ -21,7 +21,7 @@ using sarvane::interop::RunCommand;
 using sarvane::interop::TTempFolder;
 using sarvane::pdf::doc::EFieldNotFound;
 using sarvane::pdf::doc::ENoAcroFields;
-using sarvane::pdf::doc::TzkCustomPDFDocument;
+using sarvane::pdf::doc::Document;
 using sarvane::pdf::doc::testutil::PdfBuilder;
 
 // "this call raises this message"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "pdf/document/zkCstPDFDoc.h"
+#include "pdf/document/Document.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::forms::testutil {
@@ -16,7 +16,7 @@ class TDocumentTest : public ::testing::Test {
   explicit TDocumentTest(const std::string& prefix) : dir_(prefix) {}
 
   sarvane::interop::TTempFolder dir_;
-  sarvane::pdf::doc::TzkCustomPDFDocument doc_;
+  sarvane::pdf::doc::Document doc_;
 
   void Load(const std::string& data) {
     const std::string path = dir_.Dir() + "in.pdf";

@@ -1,0 +1,550 @@
+#pragma once
+// Document: the document component. It owns the whole state of
+// one document: the reader over the file while it loads, the cross-reference
+// entries, the object store and the trailer record.
+//
+// The operations live in unit files of their own:
+//   Document.cpp   document number, state set-up and release
+//   XRefReading.cpp  opening: cross-reference chain, trailer, object streams
+//   ObjectLoading.cpp  reading one object, fetching, collecting into the
+//                     store, copying trees (LoadObjectCopy, ResolveDeep, ...)
+//   Outline.cpp  the outline: read into items, written with fresh links
+//   PageOperations.cpp  page ranges, page transitions and rotation
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "pdf/document/DocumentErrors.h"
+// Loading, pages and document information.
+#include <utility>
+#include <vector>
+
+#include "pdf/document/Actions.h"
+#include "pdf/document/CatalogRecord.h"
+#include "pdf/document/Information.h"
+#include "pdf/document/Outline.h"
+#include "pdf/document/ViewerPreferences.h"
+#include "pdf/crypt/SecurityHandler.h"
+#include "pdf/objects/Object.h"
+#include "pdf/objects/ObjectStore.h"
+#include "pdf/objects/Parser.h"
+#include "pdf/objects/XRefTable.h"
+#include "platform/FileBytes.h"
+
+namespace sarvane::pdf::forms {
+class TzkAcroFormFields;
+}
+
+namespace sarvane::pdf::doc {
+
+using sarvane::pdf::ArrayObject;
+using sarvane::pdf::DictObject;
+using sarvane::pdf::IndirectObject;
+using sarvane::pdf::Reference;
+using sarvane::pdf::Object;
+using sarvane::pdf::ObjectPtr;
+using sarvane::pdf::ObjectStore;
+using sarvane::pdf::StreamObject;
+using sarvane::pdf::Parser;
+using sarvane::pdf::TrailerInfo;
+using sarvane::pdf::XRefTable;
+
+enum PdfVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17, pvPDF18, pvPDF20 };
+// "1.0" ... "1.8", "2.0": the version as a header writes it.
+std::string_view PDFVersionText(PdfVersion version);
+
+using StatusMessageEvent = std::function<void(const std::string& statMsg)>;
+using WarningEvent = std::function<void(const std::string& warning)>;
+
+// Finds the explicit destination for a named destination (the plain name:
+// a string without its delimiters, a name without its slash), or nullptr.
+using DestinationLookup = std::function<const Object*(std::string_view name)>;
+// Receives the information dictionary when it lies in an object stream.
+using InformationReceiver = std::function<void(ObjectPtr info)>;
+
+// ------------------------------------------ loading, pages, information
+enum LengthUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
+
+using PasswordEvent =
+    std::function<void(std::string& password, bool& continueAsking, int tries)>;
+using ProgressEvent = std::function<void(int percentage)>;
+
+// One named destination: the plain name (bytes of a string, a name without
+// its slash) and the explicit destination.
+using NamedDestination = std::pair<std::string, ObjectPtr>;
+
+
+class Document {
+ public:
+  Document();
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // ---------------------------------------------------------------- events
+  StatusMessageEvent OnStatusMessage;
+  WarningEvent OnWarning;
+
+  // ---------------------------------------------------------- properties
+  PdfVersion PDFVersion() const { return pdfVersion_; }
+  void SetPDFVersion(PdfVersion version) { pdfVersion_ = version; }
+  bool IsLoaded() const { return isLoaded_; }
+  // Whether the file was damaged and its cross-reference rebuilt by scanning.
+  bool IsRepaired() const { return repaired_; }
+  bool IsEncrypted() const { return isEncrypted_; }
+
+  // -------------------------------------------------------- document state
+  // A fresh state with a new document number.
+  void InitDocument();
+  // Releases the whole state.
+  void ClearDocument();
+
+  // Hands out document numbers: 101 for the first document of the process.
+  static int32_t NextDocumentNumber();
+  int32_t DocumentNumber() const { return documentNumber_; }
+  ObjectStore& Objects() { return *store_; }
+  const ObjectStore& Objects() const { return *store_; }
+  TrailerInfo& Trailer() { return trailer_; }
+  const XRefTable& XRefEntries() const { return xref_; }
+  // The reader over the open file; nullptr when no file is open.
+  Parser* Reader() const { return reader_.get(); }
+  // Frees the reader and the file data (the end of loading).
+  void ReleaseReader();
+
+  // ------------------------------------- opening and loading (zkPDFDocXRef)
+  // The most references LoadObjectCopy follows, and the deepest ResolveDeep
+  // and nested object reads go, before they give up.
+  static constexpr int kMaxReferenceHops = 64;
+  static constexpr int kMaxResolveDepth = 256;
+  static constexpr int kMaxReadDepth = 16;
+  // Copies that resolve references may make, for one loaded document, this
+  // many nodes per object of the file, one per byte of it, plus the
+  // allowance, and no more: a file whose objects share each other can
+  // describe trees far larger than itself.
+  static constexpr int64_t kExpansionPerObject = 16;
+  static constexpr int64_t kExpansionAllowance = int64_t{1} << 16;
+
+  // Reads the header, the cross-reference chain and the trailer entries,
+  // unpacks object streams and resolves the encryption dictionary; sets
+  // IsLoaded. On failure the reader is released and the exception passes on.
+  // The object streams of an encrypted file are left for UnpackObjectStreams
+  // once decryption is set up (their data is encrypted).
+  void OpenDocumentFile(sarvane::pdf::SharedBytes fileData);
+  void OpenDocumentFile(std::shared_ptr<const std::string> fileData) {
+    OpenDocumentFile(sarvane::pdf::SharedBytes::Of(std::move(fileData)));
+  }
+  void OpenDocumentFile(sarvane::pdf::ByteStream& file);
+  // Stores the objects of every object stream named by the stream entries.
+  void UnpackObjectStreams();
+  bool ObjectStreamsPending() const { return objectStreamsPending_; }
+
+  // Byte offset of object n, or 0 when the file has it at no offset.
+  int64_t ObjectOffset(int32_t objectNumber) const;
+  // The indirect object whose header is at position, stream data included;
+  // nullptr for position 0 or a position outside the file. With an expected
+  // number (and generation, when not negative) a header for another object
+  // counts as "not in the file" and is reported through OnWarning.
+  // Stream data is measured by /Length, else /Length1, else by the first
+  // "endstream" before the next object; when none of them finds it the data
+  // is left empty and StreamDataMissing tells so (a save then fails).
+  // lengthRepaired tells whether the stream data was read without a valid
+  // /Length.
+  std::unique_ptr<IndirectObject> ReadIndirectObjectAt(int64_t position, int32_t expectedNumber = -1,
+                                                             int32_t expectedGeneration = -1,
+                                                             bool* lengthRepaired = nullptr);
+
+  // Loads into the store everything the object refers to, counting every
+  // reference met in the use counts.
+  void Collect(Object* object);
+  void CollectReference(Reference* reference);
+  // A copy of the referenced value, read from the file when it is not stored
+  // (and then not stored); nullptr when it cannot be found.
+  ObjectPtr LoadObjectCopy(const Reference* reference);
+  // A new tree in which every reference is replaced by a copy of what it
+  // refers to; a reference back into its own chain stays a reference and a
+  // reference to a missing object becomes null.
+  ObjectPtr ResolveDeep(const Object* object);
+  // Lowers the use counts of the objects the object refers to directly.
+  void ReleaseReferences(const Object* object);
+  // Whether the object is a stream of this document's file whose data could
+  // not be located: it cannot be written.
+  bool StreamDataMissing(const IndirectObject& object) const;
+
+  // How a resolved copy treats what it meets.
+  struct CopyOptions {
+    bool CountUses = false;         // raise the use count of every object a reference leads to
+    // A reference back into its own chain, or to a stream, stays a
+    // reference (else it becomes null).
+    bool CycleAsReference = false;
+    bool AnyGeneration = false;     // a reference takes the object whatever its generation
+  };
+  // The one routine that copies a tree with its references replaced by
+  // copies of what they refer to (from the store, else read from the file);
+  // a reference to a missing object becomes null. Bounded in depth and by
+  // the document's expansion budget; past either it raises EPDFException.
+  ObjectPtr CopyResolved(const Object* object, const CopyOptions& options);
+
+  // Named destinations met under /Dest and /D while collecting.
+  DestinationLookup NamedDestinationLookup;
+  // When assigned, the information dictionary found in an object stream is
+  // handed over instead of being stored.
+  InformationReceiver InformationHandler;
+
+  // ------------------------------------------------ writing (zkPDFDocWrite)
+  // Writes the whole document anew into fileName, exactly that name. mode 0
+  // sets the form's /NeedAppearances to true, 1 to false, anything else
+  // leaves it. The file is written under a temporary name beside it and
+  // renamed into place once complete, so a failed save never leaves a
+  // truncated file where a good one stood. A repaired document that refers
+  // to objects its file does not hold raises EIncompleteFileError.
+  void SaveDocument(const std::string& fileName, int mode);
+  // What a save wrote, for a check of the file it left.
+  struct SavedFile {
+    int64_t Size = -1;
+    // From the last "trailer" keyword to the end of the file.
+    std::string Trailer;
+  };
+  // Decides on the finished file under its temporary name before it takes
+  // its final name: true lets it, false drops it.
+  using SaveCheck = std::function<bool(const std::string& temporaryName, const SavedFile& saved)>;
+  // SaveDocument with a check before the file is put in place, and with
+  // the file on the disk before it is (durable). False when the check
+  // refused it: the temporary file is gone and fileName untouched.
+  bool SaveDocument(const std::string& fileName, int mode, const SaveCheck& check, bool durable);
+  // The header version the writer writes ("%PDF-1.4" unless set).
+  PdfVersion OutputVersion() const { return outputVersion_; }
+  void SetOutputVersion(PdfVersion version) { outputVersion_ = version; }
+  // The save modes by name.
+  enum NeedAppearancesMode : int { naForceTrue = 0, naForceFalse = 1, naKeep = 2 };
+  // Writes the whole document anew into out, as SaveDocument writes a file.
+  void SaveDocumentTo(sarvane::pdf::ByteStream& out) { WriteDocument(out, {}); }
+  // Compresses every stream on save: kind 0 Flate, 1 RunLength; level is the
+  // Flate level index 0..3.
+  void SetCompression(uint8_t kind, uint8_t level);
+  // ASCII-encodes every stream on save: kind 0 ASCIIHex, 1 ASCII85.
+  void SetAsciiEncoding(uint8_t kind);
+  bool OpenAfterSave() const { return openAfterSave_; }
+  void SetOpenAfterSave(bool value) { openAfterSave_ = value; }
+  // The encryption handler of the output; nullptr until first needed.
+  sarvane::pdf::Encryptor* EncryptionHandler() const { return encryptionHandler_.get(); }
+  // Creates the handler from the encryption settings as they stand, once.
+  sarvane::pdf::Encryptor& NeedEncryptionHandler();
+  // The first /ID element of this document's encrypted copies (their RC4
+  // key is made from it) and of copies of an input that had none: 16 bytes
+  // made on first need, unique to the document as loaded (or made), kept
+  // until it is loaded again or closed.
+  const std::string& FileIdentifier();
+  // For the information record: encrypts a finished text with the key of
+  // object 2 when the output is to be encrypted; false otherwise.
+  bool EncryptInfoText(std::string& bytes);
+  // The store of objects built during a save (the outline root); nullptr
+  // outside a save.
+  ObjectStore* SaveTimeStore() const { return saveStore_.get(); }
+  // Back to no compression, no ASCII encoding and no encryption handler.
+  void ResetWriterState();
+  // With a form dictionary: mode 0 sets /NeedAppearances to true, 1 to
+  // false; any other mode leaves it. SaveDocument calls it with its mode.
+  void UpdateNeedAppearances(int mode);
+
+  // ------------------- loading, pages, information (zkPDFDocLoad, zkPDFDocPassword)
+  PasswordEvent OnPassword;
+  ProgressEvent OnIOProgress;
+
+  // Opens and reads the PDF file of exactly that name; the result is
+  // IsLoaded. A refused password gives false.
+  bool LoadDocument(const std::string& fileName);
+  // The same for a file already in memory.
+  bool LoadDocumentData(std::shared_ptr<const std::string> data);
+  bool LoadDocumentData(sarvane::pdf::SharedBytes data);
+  // Back to a fresh, empty document; the published settings stay.
+  void CloseDocument();
+  const std::string& WorkFileName() const { return workFileName_; }
+  const std::string& Filename() const { return filename_; }
+  // A non-empty name is stored and loaded; an empty one only clears it.
+  void SetFilename(const std::string& fileName);
+  bool IsOwner() const;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  // Page n is entry n - 1; the objects are owned by the store.
+  const std::vector<IndirectObject*>& Pages() const { return pages_; }
+  PageModeSetting PageMode() const { return pageMode_; }
+  void SetPageMode(PageModeSetting value) { pageMode_ = value; }
+  PageLayoutSetting PageLayout() const { return pageLayout_; }
+  void SetPageLayout(PageLayoutSetting value) { pageLayout_ = value; }
+  ViewerPreferencesRecord& ViewerPreferences() { return *catalog_->ViewerPreferences; }
+  sarvane::pdf::EncryptionSettings& Encryption() { return *encryption_; }
+  Information& DocumentInfo() { return *info_; }
+  CatalogRecord& Catalog() { return *catalog_; }
+  LengthUnit MeasurementUnit() const { return measurementUnit_; }
+  void SetMeasurementUnit(LengthUnit value) { measurementUnit_ = value; }
+  // The reading side of the security handler; nullptr for a plain file.
+  sarvane::pdf::Decryptor* Decryptor() const { return decryptor_.get(); }
+
+  // Size (width, height) and box (x1, y1, x2, y2) of the page's visible box
+  // (/CropBox, else /MediaBox) in unit.
+  void GetPageSize(int page, LengthUnit unit, double& width, double& height);
+  void GetPageBox(int page, LengthUnit unit, double box[4]);
+  static double ToPoints(LengthUnit unit, double value);
+  static double FromPoints(LengthUnit unit, double value);
+
+  // Named destinations of /Dests and the /Names tree, sorted by name.
+  const std::vector<NamedDestination>& NamedDestinations() const { return namedDestinations_; }
+  // The destination of a plain name, or nullptr.
+  const Object* FindNamedDestination(std::string_view name) const;
+
+  // ------------------------------------------------- outlines (zkPDFOutline)
+  // The outline root read from the catalog's /Outlines; nullptr without one.
+  Outline* OutlineRoot() const { return outlineRoot_.get(); }
+  // Reads the item at reference with its children and following siblings;
+  // nullptr when there is no such item. A list that leads back to an item
+  // already read ends there (with a warning).
+  std::unique_ptr<Outline> ReadOutlineItem(const Reference& reference);
+  // The writer's outline step: the items are built into the save-time store
+  // with fresh links and the catalog record refers to the new root. An
+  // outline as long as the document would otherwise be held twice while it
+  // is written, so the built dictionaries borrow the items' values;
+  // ReturnOutlineValues gives them back (the writer does, however the save
+  // ends).
+  void WriteOutlines();
+  void ReturnOutlineValues();
+
+  // ------------------------------------- page operations (zkPDFPageOps)
+  // The 1-based pages a range text such as "1,3,5-12" names, in its order.
+  static std::vector<int32_t> ParsePageRange(const std::string& range, int32_t pageCount);
+  // Gives every page of the range a display duration and transition effect
+  // (0..16; others are effect 0).
+  void SetPageTransition(const std::string& range, uint8_t effect, float duration);
+  // The page's /Rotate as stored, 0 without one.
+  int32_t GetPageRotation(int page);
+
+  // Deepest page tree and name tree a file may have.
+  static constexpr int kMaxTreeDepth = 256;
+
+  // ------------------------------------------------ actions (zkPDFActions)
+  // A new direct action dictionary, or nullptr without an action. A go-to-
+  // remote action whose file name does not end in ".pdf" gets it appended.
+  ObjectPtr MakeActionDictionary(Action* action);
+  // The same dictionary as a new stored object, used once; a reference to it.
+  std::unique_ptr<Reference> MakeActionObject(Action* action);
+  // Runs the action when the page opens (Trigger 0) or closes (Trigger 1),
+  // after any action the page already has for that event.
+  void SetPageAction(const PageAction& pageAction, int page);
+  // Removes the page's open (0) or close (1) action with all chained to it.
+  void RemovePageAction(int page, uint8_t trigger);
+  // Whether the page has an open (0) or close (1) action.
+  bool HasPageAction(int page, uint8_t trigger);
+  // Whether the page's action for trigger (0 open, 1 close), or one chained
+  // to it through /Next (an action or an array of them), is of kind ("/S").
+  bool PageActionChainHolds(int page, uint8_t trigger, std::string_view kind);
+  // Makes sure what an action read from the file points at is kept: a named
+  // destination becomes the explicit one, and the objects of its targets
+  // are loaded with their uses counted.
+  void ReadAction(DictObject& action);
+
+  // ----------------------------------------------------------- form fields
+  // The field list lives in the forms layer, which builds on this one: it
+  // is read there on first use (forms::FormFieldsOf) and kept here until the
+  // document is loaded again or closed. nullptr before it is read and for a
+  // document without fields.
+  const std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields>& CachedFormFields() const { return formFields_; }
+  bool FormFieldsRead() const { return formFieldsRead_; }
+  void SetFormFields(std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> fields) {
+    formFields_ = std::move(fields);
+    formFieldsRead_ = true;
+  }
+  void ForgetFormFields() {
+    formFields_.reset();
+    formFieldsRead_ = false;
+  }
+
+ private:
+  void StatusMessage(std::string_view text);
+  void Warning(std::string_view text);
+  // Makes what an action of an outline item points at kept with the
+  // document; the action is already a direct copy.
+  void PrepareReadAction(DictObject& action);
+
+ private:
+  struct WalkFrame;
+  // Opening.
+  enum class SectionKind { None, Table, Stream };
+  std::pair<SectionKind, int64_t> SectionAt(int64_t offset) const;
+  void ReadCrossReference();
+  void CheckCatalogPlacement() const;
+  // Rebuilds the entries and the trailer by scanning the file (zkPDFDocRepair).
+  void RebuildCrossReference(std::string_view reason);
+  // Offset of the first object header at or after position, or -1.
+  int64_t FirstObjectHeaderAfter(int64_t position) const;
+  static PdfVersion VersionFromHeader(int32_t header);
+  void ReadXRefChain(int64_t start, SectionKind kind);
+  void ApplyTrailerEntries(const DictObject& dict);
+  void StoreTableSection(int64_t offset);
+  void StoreStreamSection(int64_t offset);
+  std::string DecodedStreamData(StreamObject& stream);
+  void UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObject*>& toWalk);
+  void SettleIdentifier();
+  void CheckObjectNumber(int64_t objectNumber) const;
+  // Loading.
+  std::unique_ptr<IndirectObject> ReadObjectFromFile(int32_t objectNumber, int32_t generation,
+                                                           bool* lengthRepaired);
+  IndirectObject* StoreRead(std::unique_ptr<IndirectObject> object, bool lengthRepaired);
+  Object* CollectReferenceStep(Reference* reference);
+  void ApplyDestinationRule(DictObject& dict, int32_t index);
+  struct StreamExtent {
+    int64_t Length;
+    bool Repaired;  // not measured by /Length
+    bool Found;     // false: no data could be located
+  };
+  StreamExtent LocateStreamData(StreamObject& stream, int64_t start);
+  // The searches for "endstream" and for the next object of the file being
+  // read, remembered (positions in the reader's data).
+  class StreamSearches {
+   public:
+    size_t Boundary(std::string_view data, size_t from);
+    size_t EndStream(std::string_view data, size_t from);
+
+   private:
+    size_t boundaryFrom_ = 1, boundary_ = 0;  // empty: from > boundary
+    size_t endStreamFrom_ = 1, endStream_ = 0;
+  };
+  StreamSearches searches_;
+  std::optional<int64_t> DeclaredStreamLength(DictObject& dict, std::string_view key, int64_t start);
+  // An object fetched for reading: stored, or read from the file and owned here.
+  struct FetchedObject {
+    IndirectObject* Object = nullptr;
+    std::unique_ptr<IndirectObject> Owned;
+    bool LengthRepaired = false;
+  };
+  FetchedObject FetchObject(const Reference& reference, bool anyGeneration);
+  struct TreeCopy;
+  void ResetExpansionBudget();
+  // Pays for nodes made while expanding object expanding; raises past the budget.
+  void SpendExpansionBudget(int32_t expanding, int64_t nodes = 1);
+  static int64_t CountDirectNodes(const Object& object);
+
+  // Properties.
+  PdfVersion pdfVersion_ = pvPDF14;
+  bool isLoaded_ = false;
+  bool isEncrypted_ = false;
+
+  // Document state.
+  int32_t documentNumber_ = 0;
+  std::unique_ptr<ObjectStore> store_;
+  TrailerInfo trailer_;
+  XRefTable xref_;
+  std::unique_ptr<Parser> reader_;
+
+  // Writing (zkPDFDocWrite).
+  struct SaveState;
+  // path: of the file written, for its identifier; empty for a stream.
+  void WriteDocument(sarvane::pdf::ByteStream& out, const std::string& path);
+  void WriteObject(SaveState& state, const Object& value, int32_t number, bool lengthRepaired);
+  void WriteCatalog(SaveState& state);
+  void WritePageTree(SaveState& state);
+  void WriteTrailer(SaveState& state);
+  bool openAfterSave_ = false;
+  bool compress_ = false;
+  uint8_t compressionKind_ = 0;
+  uint8_t compressionLevel_ = 2;
+  bool asciiEncode_ = false;
+  uint8_t asciiKind_ = 0;
+  std::unique_ptr<sarvane::pdf::Encryptor> encryptionHandler_;
+  std::string fileIdentifier_;
+  std::unique_ptr<ObjectStore> saveStore_;
+
+  // Reading state.
+  ObjectPtr pendingIdentifier_;
+  bool objectStreamsPending_ = false;
+  int64_t fileSize_ = 0;
+  int32_t objectNumberLimit_ = 0;
+  int32_t largestSize_ = 0;
+  int readDepth_ = 0;
+  bool directInformation_ = false;  // the trailer held the information dictionary itself
+  bool repaired_ = false;           // the entries were rebuilt by scanning the file
+  bool repairRequested_ = false;    // the next open rebuilds them at once
+  std::string repairReason_;
+  std::unordered_set<int32_t> readingObjects_;  // objects whose read is under way
+  std::unordered_set<int32_t> unreadableStreams_;  // streams whose data was not found
+  int64_t expansionBudget_ = kExpansionAllowance;
+  int64_t expansionLimit_ = kExpansionAllowance;
+
+  // Loading, pages, information (zkPDFDocLoad, zkPDFDocPassword).
+  struct InheritedEntry;
+  void InitLoadingState();
+  void ClearLoadingState();
+  void ReadDocument();
+  void OpenAndRead(const sarvane::pdf::SharedBytes& data);
+  bool repairPossible_ = false;
+  void ReadCatalog();
+  // Page-tree nodes met so far: a page maps to its page object, an
+  // intermediate node to nullptr.
+  using PageNodesSeen = std::unordered_map<int32_t, IndirectObject*>;
+  void WalkPageNode(const Reference& node, const std::vector<InheritedEntry>* inherited, int depth,
+                    std::unordered_set<int32_t>& path, PageNodesSeen& seen);
+  bool IsPagesNode(const DictObject& dict) const;
+  void CollectPageEntries(DictObject& page);
+  void AddRepeatedPage(const IndirectObject& page);
+  Reference StoreDirectPageNode(const Object& node);
+  void ReadInformation();
+  void ReadDestinationDictionary(Object* dests);
+  void ReadNameDictionary(Object* names);
+  void ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
+                        std::unordered_set<int32_t>& seen);
+  void AddNamedDestination(std::string name, const Object* value);
+  // A copy of what the object stands for, references followed through the
+  // store or the file, without counting uses: for values the document keeps
+  // in records of its own rather than as objects to write.
+  ObjectPtr DetachedCopy(const Object* object);
+  // Outlines (zkPDFOutline).
+  void ReadOutlines(Object* outlines);
+  std::unique_ptr<Outline> ReadOutlineNode(const Reference& reference,
+                                                 std::unique_ptr<Reference>& first,
+                                                 std::unique_ptr<Reference>& next);
+  bool OutlineTargetRemoved(const Outline& item);
+  void BuildOutlineObjects();
+  void PlaceOutlineObject(const Outline& item, ObjectPtr dict);
+  std::unique_ptr<Outline> outlineRoot_;
+  // Items whose values a built dictionary holds during a save.
+  std::vector<std::pair<Outline*, DictObject*>> lentOutlineValues_;
+  void SortNamedDestinations();
+  std::array<double, 4> PageRect(int page);
+  void IOProgress(int percentage);
+  void CheckSupportedEncryption() const;
+  void RunPasswordLoop();
+  bool OpenWithPassword(const std::string& password);
+  std::string workFileName_;
+  std::string filename_;
+  // The file the document was loaded from, while its stream data may still
+  // be read from it: a save checks that it has not changed meanwhile.
+  std::shared_ptr<const FileBytes> source_;
+  PdfVersion outputVersion_ = pvPDF14;
+  SavedFile lastSave_;
+  // A save whose input changed on disk after loading would mix two files.
+  void CheckSourceUnchanged() const;
+  bool openAttempted_ = false;
+  LengthUnit measurementUnit_ = muPixels;
+  PageModeSetting pageMode_ = pmNone;
+  PageLayoutSetting pageLayout_ = plNone;
+  std::vector<IndirectObject*> pages_;
+  std::vector<NamedDestination> namedDestinations_;
+  std::unique_ptr<Information> info_;
+  ObjectPtr pendingInfo_;
+  std::unique_ptr<CatalogRecord> catalog_;
+  std::unique_ptr<sarvane::pdf::EncryptionSettings> encryption_;
+  std::unique_ptr<sarvane::pdf::Decryptor> decryptor_;
+
+  // Actions (zkPDFActions).
+  DictObject& PageDictionary(int page);
+  DictObject* OwnAdditionalActions(DictObject& page);
+  ObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
+
+  std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> formFields_;
+  bool formFieldsRead_ = false;
+};
+
+}  // namespace sarvane::pdf::doc
