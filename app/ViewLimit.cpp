@@ -10,8 +10,8 @@
 #include "app/AppResStrings.h"
 #include "pdf/document/DocumentScripts.h"
 #include "pdf/document/DocumentErrors.h"
-#include "pdf/forms/zkPDFFormCreate.h"
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldCreation.h"
+#include "pdf/forms/FieldList.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 
@@ -22,7 +22,7 @@ using namespace sarvane::pdf::doc;
 namespace {
 
 constexpr uint8_t kPageOpen = 0;
-constexpr sarvane::pdf::forms::TColor kOverlayColour = 0xDAFFFF;
+constexpr sarvane::pdf::forms::Color kOverlayColour = 0xDAFFFF;
 // The name of the document-level script in the catalog's name tree.
 const std::string kScriptName = "ViewLimit";
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldList.h"
 
 namespace sarvane::app {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/Document.h"
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldList.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "pdf/document/Document.h"
 #include "pdf/document/Serializer.h"
 #include "pdf/filters/Filter.h"
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldList.h"
 
 namespace {
 

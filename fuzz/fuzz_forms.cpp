@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pdf/document/Document.h"
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldList.h"
 
 using namespace sarvane;
 using namespace sarvane::pdf;

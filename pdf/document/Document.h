@@ -38,7 +38,7 @@
 #include "platform/FileBytes.h"
 
 namespace sarvane::pdf::forms {
-class TzkAcroFormFields;
+class FieldList;
 }
 
 namespace sarvane::pdf::doc {
@@ -351,9 +351,9 @@ class Document {
   // is read there on first use (forms::FormFieldsOf) and kept here until the
   // document is loaded again or closed. nullptr before it is read and for a
   // document without fields.
-  const std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields>& CachedFormFields() const { return formFields_; }
+  const std::shared_ptr<sarvane::pdf::forms::FieldList>& CachedFormFields() const { return formFields_; }
   bool FormFieldsRead() const { return formFieldsRead_; }
-  void SetFormFields(std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> fields) {
+  void SetFormFields(std::shared_ptr<sarvane::pdf::forms::FieldList> fields) {
     formFields_ = std::move(fields);
     formFieldsRead_ = true;
   }
@@ -543,7 +543,7 @@ class Document {
   DictObject* OwnAdditionalActions(DictObject& page);
   ObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
 
-  std::shared_ptr<sarvane::pdf::forms::TzkAcroFormFields> formFields_;
+  std::shared_ptr<sarvane::pdf::forms::FieldList> formFields_;
   bool formFieldsRead_ = false;
 };
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "pdf/document/Document.h"
-#include "pdf/forms/zkPDFFormField.h"
+#include "pdf/forms/FormField.h"
 
 namespace sarvane::pdf::forms {
 
@@ -22,7 +22,7 @@ namespace sarvane::pdf::forms {
 // 0 becomes 16. EInvalidPageError "Invalid page number (%d)" for a page
 // outside 1..PageCount, with nothing changed. The new objects are written by
 // the next save; the field list of loaded fields is not changed.
-void AddFormField(sarvane::pdf::doc::Document& doc, TzkPDFFormField& field, int page);
+void AddFormField(sarvane::pdf::doc::Document& doc, FormField& field, int page);
 
 // Fields that cover whole pages in one colour: read-only push buttons,
 // drawn as written (visible and printed), whose normal and down appearances
@@ -36,7 +36,7 @@ void AddFormField(sarvane::pdf::doc::Document& doc, TzkPDFFormField& field, int 
 // script's display change only to a field that has an action of its own.
 class PageCovers {
  public:
-  PageCovers(sarvane::pdf::doc::Document& doc, TColor colour);
+  PageCovers(sarvane::pdf::doc::Document& doc, Color colour);
   // Adds the field name over the whole media box of page (1-based);
   // EInvalidPageError as AddFormField.
   void Add(const std::string& name, int page);
@@ -48,18 +48,18 @@ class PageCovers {
   int32_t Appearance(double width, double height);
 
   sarvane::pdf::doc::Document& doc_;
-  TColor colour_;
+  Color colour_;
   int32_t actions_ = 0;  // the /AA dictionary
   int32_t look_ = 0;     // the /MK dictionary
   std::map<std::pair<double, double>, int32_t> appearances_;
 };
 
 // "r g b" of a colour 0x00BBGGRR, each byte / 255 with four decimals.
-std::string ColourText(TColor colour);
+std::string ColourText(Color colour);
 // The ZapfDingbats character of a check box style; any other style is "4".
 char CheckGlyph(uint8_t style);
 // The /F value of a field's annotation flags (4 when none is set).
-int32_t AnnotationFlagsValue(const TzkPDFFormField& field);
+int32_t AnnotationFlagsValue(const FormField& field);
 // A font size taken as screen pixels, in whole points, ties to even.
 int32_t DefaultAppearanceSize(int size);
 

@@ -24,24 +24,24 @@ using sarvane::pdf::doc::Document;
 enum : uint8_t { ftPushButton, ftRadioButton, ftCheckBox, ftText, ftChoice, ftSignature };
 
 // The font of a field's default appearance (/DA with /DR /Font).
-struct TzkFontInfo {
+struct FieldFont {
   std::string ResourceName;                      // e.g. "/Helv"
   sarvane::pdf::ObjectPtr FontReference;   // a copy of the /DR /Font entry
   FontStyle Font;                                    // face, styles and rounded size
   std::string ColorText;                         // e.g. "0 0 1 rg" or "0 g"
 
-  TzkFontInfo() = default;
-  TzkFontInfo(const TzkFontInfo& other)
+  FieldFont() = default;
+  FieldFont(const FieldFont& other)
       : ResourceName(other.ResourceName),
         FontReference(other.FontReference ? other.FontReference->Clone() : nullptr),
         Font(other.Font),
         ColorText(other.ColorText) {}
-  TzkFontInfo& operator=(const TzkFontInfo&) = delete;
+  FieldFont& operator=(const FieldFont&) = delete;
 };
 
-class TzkAcroFormField {
+class FieldRecord {
  public:
-  TzkAcroFormField(sarvane::pdf::ObjectStore* store, sarvane::pdf::IndirectObject* fieldObject)
+  FieldRecord(sarvane::pdf::ObjectStore* store, sarvane::pdf::IndirectObject* fieldObject)
       : Store(store), FieldObject(fieldObject) {}
 
   sarvane::pdf::ObjectStore* Store;            // the document's; not owned
@@ -50,7 +50,7 @@ class TzkAcroFormField {
   std::string Value;
   std::string DefaultValue;
   uint8_t FieldType = ftCheckBox;
-  std::unique_ptr<TzkFontInfo> FontInfo;
+  std::unique_ptr<FieldFont> FontInfo;
   bool ReadOnly = false;
   int32_t AnnotFlags = 0;
   bool Multiline = false;
@@ -66,29 +66,29 @@ class TzkAcroFormField {
   bool Terminal = true;
 };
 
-class TzkAcroFormFields {
+class FieldList {
  public:
-  std::vector<std::unique_ptr<TzkAcroFormField>> Items;
+  std::vector<std::unique_ptr<FieldRecord>> Items;
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
-  TzkAcroFormField& operator[](int32_t index) const { return *Items[static_cast<size_t>(index)]; }
+  FieldRecord& operator[](int32_t index) const { return *Items[static_cast<size_t>(index)]; }
 
   // Which pages list which annotations, made by the first deletion and kept
   // up to date by the later ones while the page list stays the same: a
   // series of deletions then costs no scan of every page each.
-  struct TzkPageIndex;
-  std::shared_ptr<TzkPageIndex> PageIndex;
+  struct PageIndexTable;
+  std::shared_ptr<PageIndexTable> PageIndex;
 };
 
 // The font record of a default appearance text, or nullptr when the text is
 // empty or there are no fonts. Operands are blank-separated words; the first
 // "rg" or "g" colour and "Tf" font operators are found as whole words.
-std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text,
+std::unique_ptr<FieldFont> ParseDefaultAppearance(const std::string& text,
                                                     const sarvane::pdf::DictObject* fonts,
                                                     const sarvane::pdf::ObjectStore& store);
 
 // The document's field list: read from its form dictionary on first use and
 // kept with the document until it is loaded again; nullptr without fields.
-const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(Document& doc);
+const std::shared_ptr<FieldList>& FormFieldsOf(Document& doc);
 // Builds the document's field list from its form dictionary (a reference or
 // the dictionary), replacing any it had.
 void ReadAcroForm(Document& doc, sarvane::pdf::Object* acroForm);
@@ -102,7 +102,7 @@ void DeleteFormField(Document& doc, const std::string& name);
 void DeleteFormFieldAt(Document& doc, int32_t index);
 
 // "text", "checkbox", "radio", "combo", "list", "button" or "signature".
-std::string FieldKindName(const TzkAcroFormField& field);
+std::string FieldKindName(const FieldRecord& field);
 
 // Which pages show which annotation: object number to 1-based page numbers.
 std::unordered_map<int32_t, std::vector<int>> AnnotationPages(Document& doc);

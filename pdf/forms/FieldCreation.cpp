@@ -1,4 +1,4 @@
-#include "pdf/forms/zkPDFFormCreate.h"
+#include "pdf/forms/FieldCreation.h"
 
 #include <charconv>
 #include <cmath>
@@ -42,19 +42,19 @@ std::unique_ptr<NameObject> Prepared(std::string text) {
 
 std::unique_ptr<StringObject> Text(std::string_view text) { return StringObject::Literal(text); }
 
-std::string RectText(const TzkFieldRect& r) {
+std::string RectText(const FieldRect& r) {
   return "[ " + Num(r.Left) + " " + Num(r.Top) + " " + Num(r.Right) + " " + Num(r.Bottom) + " ]";
 }
 
 // The field dictionary's own flag bits (read-only, required, no export).
-int32_t OwnFieldFlags(const TzkPDFFormField& field) { return field.FieldFlags & 7; }
+int32_t OwnFieldFlags(const FormField& field) { return field.FieldFlags & 7; }
 
 // A new indirect object holding value, used once (by the reference the
 // caller puts somewhere); the references inside value are to objects made
 // here, whose single use is that reference.
 class TBuilder {
  public:
-  TBuilder(Document& doc, TzkPDFFormField& field, DictObject& acroForm, double pageTop)
+  TBuilder(Document& doc, FormField& field, DictObject& acroForm, double pageTop)
       : doc_(doc), store_(doc.Objects()), field_(field), acroForm_(acroForm), pageTop_(pageTop) {
     W = std::fabs(field.Rect.Left - field.Rect.Right);
     H = std::fabs(field.Rect.Top - field.Rect.Bottom);
@@ -199,7 +199,7 @@ class TBuilder {
   }
 
   // The check box's (and radio button's) boxes: kind 0 on, 1 off, 2 down.
-  std::string CheckContent(int kind, char glyph, const TzkPDFFormField& colours) const {
+  std::string CheckContent(int kind, char glyph, const FormField& colours) const {
     if (kind == 2) return std::string();
     std::string c = ColourText(colours.BackgroundColor) + " rg 0 w 0.6 0.6 " + Num(W - 2) + " " + Num(H - 2) +
                     " re f " + ColourText(colours.BorderColor) + " RG 1 w 0.5 0.5 " + Num(W - 1) + " " +
@@ -212,7 +212,7 @@ class TBuilder {
     return c;
   }
 
-  int32_t BuildCheckBox(TzkPDFFormCheckBox& box) {
+  int32_t BuildCheckBox(CheckBoxField& box) {
     const int32_t action = MakeAction();
     int32_t streams[3];
     for (int kind = 0; kind < 3; ++kind) {
@@ -246,7 +246,7 @@ class TBuilder {
   }
 
   // Text field content: the box, then the value on one line or from the top.
-  std::string TextContent(const TzkPDFFormTextField& text) const {
+  std::string TextContent(const TextField& text) const {
     const double s = field_.Font->Size;
     std::string c = ColourText(field_.BackgroundColor) + " rg 0 0 " + Num(W) + " " + Num(H) + " re f " +
                     ColourText(field_.BorderColor) + " RG 0.5 0.5 " + Num(W - 1) + " " + Num(H - 1) +
@@ -260,7 +260,7 @@ class TBuilder {
     return c;
   }
 
-  int32_t BuildTextField(TzkPDFFormTextField& text) {
+  int32_t BuildTextField(TextField& text) {
     const int32_t action = MakeAction();
     MakeTextFont();
     const int32_t stream = MakeStream(TextContent(text));
@@ -331,7 +331,7 @@ class TBuilder {
     return NewObject(std::move(w));
   }
 
-  std::unique_ptr<DictObject> ButtonAction(const TzkPDFFormPushButton& button) const {
+  std::unique_ptr<DictObject> ButtonAction(const PushButtonField& button) const {
     auto a = std::make_unique<DictObject>();
     if (button.ButtonAction == 3) {
       a->AddName("/S", "/JavaScript");
@@ -348,7 +348,7 @@ class TBuilder {
     return a;
   }
 
-  int32_t BuildPushButton(TzkPDFFormPushButton& button) {
+  int32_t BuildPushButton(PushButtonField& button) {
     MakeTextFont();
     const std::string& down = button.DownCaption.empty() ? button.Caption : button.DownCaption;
     const std::string& rollover = button.RolloverCaption.empty() ? button.Caption : button.RolloverCaption;
@@ -387,12 +387,12 @@ class TBuilder {
 
   // The radio button's parent first, then one widget per entry of Buttons,
   // each filed on its own page's /Annots here.
-  int32_t BuildRadioButton(TzkPDFFormRadioButton& radio, int page);
+  int32_t BuildRadioButton(RadioButtonField& radio, int page);
 
  private:
   Document& doc_;
   ObjectStore& store_;
-  TzkPDFFormField& field_;
+  FormField& field_;
   DictObject& acroForm_;
   double pageTop_;
 };
@@ -449,7 +449,7 @@ double PageTop(Document& doc, int page) {
   return rect[3];
 }
 
-int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
+int32_t TBuilder::BuildRadioButton(RadioButtonField& radio, int page) {
   auto parent = std::make_unique<DictObject>();
   if (!field_.Value.empty()) parent->AddValue("/V", Prepared(field_.Value));
   if (radio.DefaultSelected && radio.SelectedIndex >= 0 &&
@@ -469,7 +469,7 @@ int32_t TBuilder::BuildRadioButton(TzkPDFFormRadioButton& radio, int page) {
   const char glyph = RadioGlyph(radio.RadioStyle);
   const int32_t action = MakeAction();
   for (size_t i = 0; i < radio.Buttons.size(); ++i) {
-    TzkPDFFormField& entry = *radio.Buttons[i];
+    FormField& entry = *radio.Buttons[i];
     entry.PageNumber = page;
     // Hung from the top edge like every other field's rectangle.
     const auto unit = doc_.MeasurementUnit();
@@ -555,7 +555,7 @@ void AddToFields(Document& doc, DictObject& acroForm, int32_t number) {
 
 }  // namespace
 
-std::string ColourText(TColor colour) {
+std::string ColourText(Color colour) {
   std::string out;
   for (int shift = 0; shift < 24; shift += 8) {
     char buf[16];
@@ -571,9 +571,9 @@ char CheckGlyph(uint8_t style) {
   return style < sizeof kGlyphs ? kGlyphs[style] : '4';
 }
 
-int32_t AnnotationFlagsValue(const TzkPDFFormField& field) {
+int32_t AnnotationFlagsValue(const FormField& field) {
   int32_t f = 4;
-  auto has = [&](TzkAnnotFlag flag) { return (field.AnnotFlags & FlagBit(flag)) != 0; };
+  auto has = [&](AnnotationFlag flag) { return (field.AnnotFlags & FlagBit(flag)) != 0; };
   if (has(afInvisible)) f |= 1;
   if (has(afHidden)) f |= 2;
   if (has(afPrint)) f |= 4;
@@ -592,17 +592,17 @@ int32_t DefaultAppearanceSize(int size) {
   return static_cast<int32_t>(std::nearbyint(size * 72.0 / PixelsPerInch()));
 }
 
-void AddFormField(Document& doc, TzkPDFFormField& field, int page) {
+void AddFormField(Document& doc, FormField& field, int page) {
   if (page < 1 || page > doc.PageCount())
     throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
   // The base class alone is no field kind; refused before anything changes.
-  if (!dynamic_cast<TzkPDFFormPushButton*>(&field) && !dynamic_cast<TzkPDFFormCheckBox*>(&field) &&
-      !dynamic_cast<TzkPDFFormRadioButton*>(&field) && !dynamic_cast<TzkPDFFormTextField*>(&field) &&
-      !dynamic_cast<TzkPDFFormComboBox*>(&field) && !dynamic_cast<TzkPDFFormListBox*>(&field))
+  if (!dynamic_cast<PushButtonField*>(&field) && !dynamic_cast<CheckBoxField*>(&field) &&
+      !dynamic_cast<RadioButtonField*>(&field) && !dynamic_cast<TextField*>(&field) &&
+      !dynamic_cast<ComboBoxField*>(&field) && !dynamic_cast<ListBoxField*>(&field))
     throw EInvalidCast();
   const auto unit = doc.MeasurementUnit();
   const double top = PageTop(doc, page);
-  TzkFieldRect& r = field.Rect;
+  FieldRect& r = field.Rect;
   r = {Document::ToPoints(unit, r.Left), top - Document::ToPoints(unit, r.Top),
        Document::ToPoints(unit, r.Right), top - Document::ToPoints(unit, r.Bottom)};
 
@@ -611,18 +611,18 @@ void AddFormField(Document& doc, TzkPDFFormField& field, int page) {
 
   TBuilder builder(doc, field, *acroForm, top);
   int32_t number = 0;
-  if (auto* button = dynamic_cast<TzkPDFFormPushButton*>(&field))
+  if (auto* button = dynamic_cast<PushButtonField*>(&field))
     number = builder.BuildPushButton(*button);
-  else if (auto* box = dynamic_cast<TzkPDFFormCheckBox*>(&field))
+  else if (auto* box = dynamic_cast<CheckBoxField*>(&field))
     number = builder.BuildCheckBox(*box);
-  else if (auto* radio = dynamic_cast<TzkPDFFormRadioButton*>(&field))
+  else if (auto* radio = dynamic_cast<RadioButtonField*>(&field))
     number = builder.BuildRadioButton(*radio, page);
-  else if (auto* text = dynamic_cast<TzkPDFFormTextField*>(&field))
+  else if (auto* text = dynamic_cast<TextField*>(&field))
     number = builder.BuildTextField(*text);
-  else if (auto* combo = dynamic_cast<TzkPDFFormComboBox*>(&field))
+  else if (auto* combo = dynamic_cast<ComboBoxField*>(&field))
     number = builder.BuildChoice(combo->Items, OwnFieldFlags(field) | 131072 | (combo->Editable ? 262144 : 0) |
                                                    (combo->Sorted ? 524288 : 0));
-  else if (auto* list = dynamic_cast<TzkPDFFormListBox*>(&field))
+  else if (auto* list = dynamic_cast<ListBoxField*>(&field))
     number = builder.BuildChoice(list->Items, OwnFieldFlags(field) | (list->Sorted ? 524288 : 0) |
                                                   (list->MultiSelect ? 2097152 : 0));
   else
@@ -630,7 +630,7 @@ void AddFormField(Document& doc, TzkPDFFormField& field, int page) {
   IndirectObject* object = store.Find(doc.DocumentNumber(), number, 0);
   auto reference = [&] { return std::make_unique<Reference>(doc.DocumentNumber(), 0, number); };
 
-  if (!dynamic_cast<TzkPDFFormRadioButton*>(&field)) {
+  if (!dynamic_cast<RadioButtonField*>(&field)) {
     OwnAnnots(doc, PageDictionary(doc, page)).Add(reference());
     object->IncUseCount();  // /Annots and /Fields
   }
@@ -671,7 +671,7 @@ void AddFormField(Document& doc, TzkPDFFormField& field, int page) {
   }
 }
 
-PageCovers::PageCovers(Document& doc, TColor colour) : doc_(doc), colour_(colour) {}
+PageCovers::PageCovers(Document& doc, Color colour) : doc_(doc), colour_(colour) {}
 
 int32_t PageCovers::Shared(ObjectPtr value) {
   ObjectStore& store = doc_.Objects();

@@ -13,50 +13,50 @@
 
 namespace sarvane::pdf::forms {
 
-enum TzkFieldFlag : uint8_t { ffReadOnly, ffRequired, ffNoExport };
-enum TzkAnnotFlag : uint8_t { afInvisible, afHidden, afPrint, afNoPrint, afNoZoom, afNoRotate, afNoView, afReadOnly };
-enum TzkAnnotFlagEx : uint8_t { afLocked, afToggleNoView };
+enum FieldFlag : uint8_t { ffReadOnly, ffRequired, ffNoExport };
+enum AnnotationFlag : uint8_t { afInvisible, afHidden, afPrint, afNoPrint, afNoZoom, afNoRotate, afNoView, afReadOnly };
+enum ExtraAnnotationFlag : uint8_t { afLocked, afToggleNoView };
 // Sets of the flags above: bit k is the k-th value.
-using TzkFieldFlags = uint8_t;
-using TzkAnnotFlags = uint8_t;
-using TzkAnnotFlagsEx = uint8_t;
+using FieldFlags = uint8_t;
+using AnnotationFlags = uint8_t;
+using ExtraAnnotationFlags = uint8_t;
 template <typename E>
 constexpr uint8_t FlagBit(E value) {
   return static_cast<uint8_t>(1u << value);
 }
 
-enum TzkBorderStyleKind : uint8_t { bsSolid, bsDashed, bsBeveled, bsInset, bsUnderline };
-struct TzkBorderStyle {
-  TzkBorderStyleKind Style = bsSolid;
+enum BorderStyleKind : uint8_t { bsSolid, bsDashed, bsBeveled, bsInset, bsUnderline };
+struct BorderStyle {
+  BorderStyleKind Style = bsSolid;
   double Width = 1;
 };
 
 // Top and Bottom are distances from the top of the page (y grows downwards).
-struct TzkFieldRect {
+struct FieldRect {
   double Left = 0;
   double Top = 0;
   double Right = 0;
   double Bottom = 0;
 };
 
-using TColor = uint32_t;
+using Color = uint32_t;
 
-class TzkPDFFormField {
+class FormField {
  public:
-  TzkPDFFormField() = default;
-  virtual ~TzkPDFFormField() = default;
-  TzkPDFFormField(const TzkPDFFormField&) = delete;
-  TzkPDFFormField& operator=(const TzkPDFFormField&) = delete;
+  FormField() = default;
+  virtual ~FormField() = default;
+  FormField(const FormField&) = delete;
+  FormField& operator=(const FormField&) = delete;
 
   std::string FieldName;
   std::string DefaultValue;
-  TzkFieldFlags FieldFlags = 0;
-  TzkAnnotFlags AnnotFlags = 0;
-  TzkAnnotFlagsEx AnnotFlagsEx = 0;
-  TColor BorderColor = 0;
-  std::optional<TzkBorderStyle> BorderStyle;
-  TColor BackgroundColor = 0xFFFFFF;
-  TzkFieldRect Rect;
+  forms::FieldFlags FieldFlags = 0;
+  AnnotationFlags AnnotFlags = 0;
+  ExtraAnnotationFlags AnnotFlagsEx = 0;
+  Color BorderColor = 0;
+  std::optional<forms::BorderStyle> BorderStyle;
+  Color BackgroundColor = 0xFFFFFF;
+  FieldRect Rect;
   std::string Value;
   std::unique_ptr<FontStyle> Font = std::make_unique<FontStyle>(FontStyle::Default());
   sarvane::pdf::doc::Action* Action = nullptr;  // not owned
@@ -68,7 +68,7 @@ class TzkPDFFormField {
   int32_t PageNumber = 0;
 };
 
-class TzkPDFFormPushButton : public TzkPDFFormField {
+class PushButtonField : public FormField {
  public:
   std::string Caption;
   std::string RolloverCaption;
@@ -79,23 +79,23 @@ class TzkPDFFormPushButton : public TzkPDFFormField {
   uint8_t SubmitFormat = 0;
 };
 
-class TzkPDFFormCheckBox : public TzkPDFFormField {
+class CheckBoxField : public FormField {
  public:
   uint8_t CheckStyle = 0;  // 0 check, 1 circle, 2 cross, 3 diamond, 4 square, 5 star
   bool Checked = false;
 };
 
-class TzkPDFFormRadioButton : public TzkPDFFormField {
+class RadioButtonField : public FormField {
  public:
   // One entry per button: its Rect, colours and PageNumber; its Value is
   // the button's export name.
-  std::vector<std::unique_ptr<TzkPDFFormField>> Buttons;
+  std::vector<std::unique_ptr<FormField>> Buttons;
   int32_t SelectedIndex = -1;
   bool DefaultSelected = false;
   uint8_t RadioStyle = 0;  // 0 check, 2 cross, 3 diamond, 4 square, 5 star, other circle
 };
 
-class TzkPDFFormTextField : public TzkPDFFormField {
+class TextField : public FormField {
  public:
   bool Multiline = false;
   bool Password = false;
@@ -105,14 +105,14 @@ class TzkPDFFormTextField : public TzkPDFFormField {
   int32_t MaxLength = 0;  // written only when above 0
 };
 
-class TzkPDFFormComboBox : public TzkPDFFormField {
+class ComboBoxField : public FormField {
  public:
   bool Editable = false;
   bool Sorted = false;
   std::vector<std::string> Items;
 };
 
-class TzkPDFFormListBox : public TzkPDFFormField {
+class ListBoxField : public FormField {
  public:
   bool Sorted = false;
   bool MultiSelect = false;

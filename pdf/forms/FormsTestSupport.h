@@ -11,9 +11,9 @@
 
 namespace sarvane::pdf::forms::testutil {
 
-class TDocumentTest : public ::testing::Test {
+class DocumentTest : public ::testing::Test {
  protected:
-  explicit TDocumentTest(const std::string& prefix) : dir_(prefix) {}
+  explicit DocumentTest(const std::string& prefix) : dir_(prefix) {}
 
   sarvane::interop::TTempFolder dir_;
   sarvane::pdf::doc::Document doc_;

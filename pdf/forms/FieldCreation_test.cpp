@@ -1,4 +1,4 @@
-#include "pdf/forms/zkPDFFormCreate.h"
+#include "pdf/forms/FieldCreation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "pdf/document/DocumentErrors.h"
 #include "pdf/document/DocumentTestSupport.h"
-#include "pdf/forms/zkPDFFormFields.h"
-#include "pdf/forms/zkPDFFormsTestUtil.h"
+#include "pdf/forms/FieldList.h"
+#include "pdf/forms/FormsTestSupport.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::forms {
@@ -33,9 +33,9 @@ std::string Pages(const std::vector<std::string>& pages, const std::string& cata
 
 const std::string kA4 = "/MediaBox [0 0 595.2756 841.8898]";
 
-class FieldCreation : public testutil::TDocumentTest {
+class FieldCreation : public testutil::DocumentTest {
  protected:
-  FieldCreation() : TDocumentTest("create") {}
+  FieldCreation() : DocumentTest("create") {}
   IndirectObject& Object(int32_t number) {
     return *doc_.Objects().Find(doc_.DocumentNumber(), number, 0);
   }
@@ -52,7 +52,7 @@ TEST_F(FieldCreation, OverlayCheckBoxOnA4MatchesItsGoldenObjects) {
   Load(Pages({kA4}));
   const int32_t first = doc_.Objects().NewObjectNumber() + 1;  // the AcroForm takes the next number
   doc_.SetMeasurementUnit(sarvane::pdf::doc::muMM);
-  TzkPDFFormCheckBox box;
+  CheckBoxField box;
   box.FieldName = "ViewLimit0";
   box.BackgroundColor = 0xDAFFFF;
   box.Rect = {0, 0, 210, 297};
@@ -107,12 +107,12 @@ TEST_F(FieldCreation, OverlayCheckBoxOnA4MatchesItsGoldenObjects) {
 TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
   struct Row {
     const char* name;
-    std::function<void(TzkPDFFormCheckBox&)> set;
+    std::function<void(CheckBoxField&)> set;
     std::vector<std::string> expected;  // texts the widget holds
     bool needAppearances;
   } rows[] = {
       {"checked", [](auto& b) { b.Checked = true; }, {"/V /Yes", "/AS /Yes", "/DV /Yes"}, false},
-      {"border", [](auto& b) { b.BorderStyle = TzkBorderStyle{bsDashed, 2}; }, {"/BS << /W 2 /S /D>>"}, true},
+      {"border", [](auto& b) { b.BorderStyle = BorderStyle{bsDashed, 2}; }, {"/BS << /W 2 /S /D>>"}, true},
       {"transparent", [](auto& b) { b.TransparentBackground = true; }, {"/BG []"}, true},
       {"flags",
        [](auto& b) {
@@ -128,7 +128,7 @@ TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Load(Pages({kA4, kA4}));
-    TzkPDFFormCheckBox box;
+    CheckBoxField box;
     box.FieldName = "b";
     box.Rect = {10, 10, 30, 30};
     row.set(box);
@@ -141,7 +141,7 @@ TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
   }
   Load(Pages({kA4, kA4}));
   for (int page : {0, 3}) {
-    TzkPDFFormCheckBox box;
+    CheckBoxField box;
     try {
       AddFormField(doc_, box, page);
       ADD_FAILURE() << page;
@@ -149,7 +149,7 @@ TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
       EXPECT_EQ(std::string(e.what()), "Invalid page number (" + std::to_string(page) + ")");
     }
   }
-  TzkPDFFormField base;
+  FormField base;
   EXPECT_THROW(AddFormField(doc_, base, 1), EInvalidCast);
   EXPECT_EQ(doc_.Catalog().AcroForm, nullptr);  // nothing changed
 }
@@ -160,7 +160,7 @@ TEST(FieldCreationText, SizesColoursAndFlags) {
     EXPECT_EQ(DefaultAppearanceSize(pixels), points) << pixels;
   EXPECT_EQ(ColourText(0xDAFFFF), "1.0000 1.0000 0.8549");
   EXPECT_EQ(ColourText(0x0000FF), "1.0000 0.0000 0.0000");
-  TzkPDFFormCheckBox box;
+  CheckBoxField box;
   EXPECT_EQ(AnnotationFlagsValue(box), 4);
   box.AnnotFlags = FlagBit(afInvisible) | FlagBit(afReadOnly);
   box.AnnotFlagsEx = FlagBit(afToggleNoView);
@@ -171,36 +171,36 @@ TEST(FieldCreationText, SizesColoursAndFlags) {
 TEST_F(FieldCreation, EveryFieldKindReadsBackFromTheSavedFile) {
   Load(Pages({kA4, kA4}));
   doc_.SetMeasurementUnit(sarvane::pdf::doc::muPoints);
-  TzkPDFFormTextField text;
+  TextField text;
   text.FieldName = "t";
   text.Value = "a (b)";
   text.Multiline = true;
   text.MaxLength = 20;
   text.Rect = {10, 10, 200, 60};
   AddFormField(doc_, text, 1);
-  TzkPDFFormComboBox combo;
+  ComboBoxField combo;
   combo.FieldName = "c";
   combo.Items = {"x", "y"};
   combo.Value = "x";
   combo.Rect = {10, 100, 200, 120};
   AddFormField(doc_, combo, 1);
-  TzkPDFFormListBox list;
+  ListBoxField list;
   list.FieldName = "l";
   list.Items = {"p", "q"};
   list.Rect = {10, 150, 200, 200};
   AddFormField(doc_, list, 2);
-  TzkPDFFormPushButton button;
+  PushButtonField button;
   button.FieldName = "p";
   button.Caption = "Go";
   button.ButtonAction = 3;
   button.JavaScript = "app.alert(1);";
   button.Rect = {10, 250, 100, 280};
   AddFormField(doc_, button, 2);
-  TzkPDFFormRadioButton radio;
+  RadioButtonField radio;
   radio.FieldName = "r";
   radio.SelectedIndex = 1;
   for (const char* name : {"A", "B"}) {
-    auto entry = std::make_unique<TzkPDFFormField>();
+    auto entry = std::make_unique<FormField>();
     entry->Value = name;
     entry->Rect = {300, 300, 320, 320};
     radio.Buttons.push_back(std::move(entry));
@@ -226,7 +226,7 @@ TEST_F(FieldCreation, EveryFieldKindReadsBackFromTheSavedFile) {
 TEST_F(FieldCreation, SharedAnnotsArrayGetsAPerPageCopy) {
   Load(Pages({kA4 + " /Annots 30 0 R", kA4 + " /Annots 30 0 R"}, "",
              {{30, "[31 0 R]"}, {31, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>"}}));
-  TzkPDFFormCheckBox box;
+  CheckBoxField box;
   box.FieldName = "only1";
   AddFormField(doc_, box, 1);
   SaveAndReload();
@@ -245,7 +245,7 @@ TEST_F(FieldCreation, IndirectDefaultResourcesAreKeptAndExtended) {
               {42, "<< /Helv 43 0 R >>"},
               {43, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}));
   for (int i = 0; i < 3; ++i) {
-    TzkPDFFormCheckBox box;
+    CheckBoxField box;
     box.FieldName = "f" + std::to_string(i);
     AddFormField(doc_, box, 1);
   }

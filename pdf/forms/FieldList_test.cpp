@@ -1,4 +1,4 @@
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldList.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <map>
 
 #include "pdf/document/DocumentTestSupport.h"
-#include "pdf/forms/zkPDFFormField.h"
-#include "pdf/forms/zkPDFFormsTestUtil.h"
+#include "pdf/forms/FormField.h"
+#include "pdf/forms/FormsTestSupport.h"
 #include "platform/CodePage.h"
 #include "tests/InteropSupport.h"
 
@@ -49,9 +49,9 @@ std::string FormFile(const std::string& acroForm, const std::map<int, std::strin
   return b.Data();
 }
 
-class Forms : public testutil::TDocumentTest {
+class Forms : public testutil::DocumentTest {
  protected:
-  Forms() : TDocumentTest("forms") {}
+  Forms() : DocumentTest("forms") {}
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     if (FormFieldsOf(doc_))
@@ -260,7 +260,7 @@ TEST_F(Forms, SharedNodesAreVisitedOnce) {
 }
 
 TEST(FormFieldClasses, StartWithTheirInitialValues) {
-  TzkPDFFormCheckBox check;
+  CheckBoxField check;
   EXPECT_EQ(check.BackgroundColor, 0xFFFFFFu);
   EXPECT_EQ(check.BorderColor, 0u);
   EXPECT_FALSE(check.BorderStyle);
@@ -269,7 +269,7 @@ TEST(FormFieldClasses, StartWithTheirInitialValues) {
   EXPECT_FALSE(check.Checked);
   ASSERT_TRUE(check.Font);
   EXPECT_EQ(*check.Font, FontStyle::Default());
-  TzkPDFFormRadioButton radio;
+  RadioButtonField radio;
   EXPECT_EQ(radio.SelectedIndex, -1);
   EXPECT_TRUE(radio.Buttons.empty());
   SetSystemCodePageForTesting(kCodePageShiftJIS);

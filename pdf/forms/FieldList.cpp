@@ -1,5 +1,5 @@
 // Reading the form field list from /AcroForm, and removing fields.
-#include "pdf/forms/zkPDFFormFields.h"
+#include "pdf/forms/FieldList.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "pdf/document/Information.h"
 #include "pdf/document/UseCounts.h"
 #include "pdf/filters/FilterChain.h"
-#include "pdf/forms/zkFormsResStrings.h"
+#include "pdf/forms/Messages.h"
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
 
@@ -92,13 +92,13 @@ uint8_t FieldTypeOf(const std::string& type, int32_t flags) {
   return ftChoice;
 }
 
-void AddItem(TzkAcroFormField& field, std::string item) {
+void AddItem(FieldRecord& field, std::string item) {
   if (std::find(field.Items.begin(), field.Items.end(), item) == field.Items.end())
     field.Items.push_back(std::move(item));
 }
 
 // The appearance state names of a button's node: the keys of /AP /N.
-void AddAppearanceStates(const ObjectStore& store, TzkAcroFormField& field, const DictObject& node) {
+void AddAppearanceStates(const ObjectStore& store, FieldRecord& field, const DictObject& node) {
   if (field.FieldType != ftRadioButton && field.FieldType != ftCheckBox) return;
   const auto* ap = Resolved<DictObject>(store, node.Lookup("/AP"));
   const auto* normal = ap ? Resolved<DictObject>(store, ap->Lookup("/N")) : nullptr;
@@ -111,7 +111,7 @@ void AddAppearanceStates(const ObjectStore& store, TzkAcroFormField& field, cons
   }
 }
 
-void ReadOptions(const ObjectStore& store, TzkAcroFormField& field, const DictObject& node) {
+void ReadOptions(const ObjectStore& store, FieldRecord& field, const DictObject& node) {
   field.Items.clear();
   const auto* options = Resolved<ArrayObject>(store, node.Lookup("/Opt"));
   if (!options) return;
@@ -154,7 +154,7 @@ struct FieldFrame {
 
 // ------------------------------------------------------------ appearance
 
-std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, const DictObject* fonts,
+std::unique_ptr<FieldFont> ParseDefaultAppearance(const std::string& text, const DictObject* fonts,
                                                     const ObjectStore& store) {
   if (text.empty() || !fonts) return nullptr;
   std::vector<std::string_view> words;
@@ -184,7 +184,7 @@ std::unique_ptr<TzkFontInfo> ParseDefaultAppearance(const std::string& text, con
     return -1;
   };
 
-  auto info = std::make_unique<TzkFontInfo>();
+  auto info = std::make_unique<FieldFont>();
   if (std::ptrdiff_t rg = firstOperator("rg", 3); rg >= 0) {
     for (std::ptrdiff_t k = rg - 3; k < rg; ++k) info->ColorText.append(words[k]).append(" ");
     info->ColorText += "rg";
@@ -230,7 +230,7 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
     formFonts.reset(static_cast<DictObject*>(fonts->Clone().release()));
   auto formAppearance = std::make_shared<const std::string>(AppearanceText(store, form->Lookup("/DA")));
 
-  auto list = std::make_shared<TzkAcroFormFields>();
+  auto list = std::make_shared<FieldList>();
   std::unordered_set<const IndirectObject*> seen;
   std::vector<FieldFrame> stack;
   auto pushKids = [&](const ArrayObject& kids, const FieldFrame& frame) {
@@ -251,7 +251,7 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
     if (!seen.insert(frame.Node).second) continue;
     const auto* node = frame.Node->Value()->As<DictObject>();
     if (!node) continue;
-    TzkAcroFormField* parent = frame.Parent >= 0 ? &(*list)[frame.Parent] : nullptr;
+    FieldRecord* parent = frame.Parent >= 0 ? &(*list)[frame.Parent] : nullptr;
 
     const bool named = Resolved<StringObject>(store, node->Lookup("/T")) != nullptr;
     if (parent) {
@@ -278,8 +278,8 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
       merged->MergeFrom(ResourceFonts(store, node->Lookup("/DR")));
       fonts = std::move(merged);
     }
-    std::unique_ptr<TzkFontInfo> font = ParseDefaultAppearance(*appearance, fonts.get(), store);
-    if (parent && font) parent->FontInfo = std::make_unique<TzkFontInfo>(*font);
+    std::unique_ptr<FieldFont> font = ParseDefaultAppearance(*appearance, fonts.get(), store);
+    if (parent && font) parent->FontInfo = std::make_unique<FieldFont>(*font);
 
     // /FT and /Ff pass from a field to the kids that do not give their own.
     int32_t flags = frame.InheritedFlags;
@@ -293,7 +293,7 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
       const std::string own = DocumentText(*t);
       fullName = frame.ParentName.empty() ? own : frame.ParentName + "." + own;
       if (!type.empty()) {
-        auto field = std::make_unique<TzkAcroFormField>(&doc.Objects(), frame.Node);
+        auto field = std::make_unique<FieldRecord>(&doc.Objects(), frame.Node);
         field->FullName = fullName;
         field->FieldType = FieldTypeOf(type, flags);
         field->FieldFlags = flags;
@@ -308,7 +308,7 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
         if (field->FieldType == ftCheckBox) field->Items.push_back("Off");
         if (field->FieldType == ftChoice) ReadOptions(store, *field, *node);
         AddAppearanceStates(store, *field, *node);
-        if (font) field->FontInfo = std::make_unique<TzkFontInfo>(*font);
+        if (font) field->FontInfo = std::make_unique<FieldFont>(*font);
         if (!node->Lookup("/Kids")) field->Widgets.push_back(frame.Node->ObjectNumber());
         if (parent) parent->Terminal = false;
         record = list->Count();
@@ -330,7 +330,7 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
 
 // ------------------------------------------------------------ finding
 
-const std::shared_ptr<TzkAcroFormFields>& FormFieldsOf(Document& doc) {
+const std::shared_ptr<FieldList>& FormFieldsOf(Document& doc) {
   if (!doc.FormFieldsRead()) {
     try {
       ReadAcroForm(doc, doc.Catalog().AcroForm.get());
@@ -357,7 +357,7 @@ void DeleteFormField(Document& doc, const std::string& name) {
   DeleteFormFieldAt(doc, index);
 }
 
-std::string FieldKindName(const TzkAcroFormField& field) {
+std::string FieldKindName(const FieldRecord& field) {
   switch (field.FieldType) {
     case ftPushButton:
       return "button";
@@ -396,7 +396,7 @@ std::unordered_map<int32_t, std::vector<int>> AnnotationPages(Document& doc) {
 namespace {
 
 // Where a node is listed: a /Kids array of its /Parent, or the form's /Fields.
-struct TzkHolder {
+struct Holder {
   ArrayObject* Array = nullptr;
   DictObject* Owner = nullptr;        // the dictionary with the array
   IndirectObject* OwnerObject = nullptr;  // the parent field; nullptr for the form
@@ -413,19 +413,19 @@ int32_t IndexOfReference(const ObjectStore& store, const ArrayObject& array,
   return -1;
 }
 
-TzkHolder HolderOf(const ObjectStore& store, IndirectObject* node, DictObject* form) {
-  TzkHolder holder;
+Holder HolderOf(const ObjectStore& store, IndirectObject* node, DictObject* form) {
+  Holder holder;
   const auto* dict = node->Value()->As<DictObject>();
   // A top-level field has no /Parent: it is listed in /Fields.
   if (IndirectObject* parent = dict ? StoredTarget(store, dict->Lookup("/Parent")) : nullptr) {
     auto* parentDict = parent->Value()->As<DictObject>();
     auto* kids = parentDict ? ObjectAs<ArrayObject>(store.Resolve(parentDict->Lookup("/Kids"))) : nullptr;
     const int32_t index = kids ? IndexOfReference(store, *kids, node) : -1;
-    if (index >= 0) return TzkHolder{kids, parentDict, parent, index};
+    if (index >= 0) return Holder{kids, parentDict, parent, index};
   }
   auto* fields = form ? ObjectAs<ArrayObject>(store.Resolve(form->Lookup("/Fields"))) : nullptr;
   const int32_t index = fields ? IndexOfReference(store, *fields, node) : -1;
-  if (index >= 0) return TzkHolder{fields, form, nullptr, index};
+  if (index >= 0) return Holder{fields, form, nullptr, index};
   return holder;
 }
 
@@ -451,16 +451,16 @@ std::vector<IndirectObject*> FieldTree(const ObjectStore& store, IndirectObject*
 
 }  // namespace
 
-struct TzkAcroFormFields::TzkPageIndex {
+struct FieldList::PageIndexTable {
   std::vector<IndirectObject*> PageObjects;
   std::unordered_map<int32_t, std::vector<int>> Listing;  // object number to 1-based pages
 };
 
 namespace {
 
-TzkAcroFormFields::TzkPageIndex& PageIndexOf(Document& doc, TzkAcroFormFields& list) {
+FieldList::PageIndexTable& PageIndexOf(Document& doc, FieldList& list) {
   if (!list.PageIndex || list.PageIndex->PageObjects != doc.Pages()) {
-    auto index = std::make_shared<TzkAcroFormFields::TzkPageIndex>();
+    auto index = std::make_shared<FieldList::PageIndexTable>();
     index->PageObjects = doc.Pages();
     index->Listing = AnnotationPages(doc);
     list.PageIndex = std::move(index);
@@ -471,22 +471,22 @@ TzkAcroFormFields::TzkPageIndex& PageIndexOf(Document& doc, TzkAcroFormFields& l
 }  // namespace
 
 void DeleteFormFieldAt(Document& doc, int32_t index) {
-  std::shared_ptr<TzkAcroFormFields> list = FormFieldsOf(doc);
+  std::shared_ptr<FieldList> list = FormFieldsOf(doc);
   if (!list) throw ENoAcroFields(std::string(res::kNoFormFields));
   if (index < 0 || index >= list->Count()) throw EFieldNotFound(Format(res::kFieldIndexDoesNotExist, index));
 
   ObjectStore& store = doc.Objects();
-  TzkAcroFormFields::TzkPageIndex& pageIndex = PageIndexOf(doc, *list);
+  FieldList::PageIndexTable& pageIndex = PageIndexOf(doc, *list);
   auto* form = doc.Catalog().AcroForm ? ObjectAs<DictObject>(store.Resolve(doc.Catalog().AcroForm.get())) : nullptr;
   auto recorded = [&](const IndirectObject* object) {
     return std::any_of(list->Items.begin(), list->Items.end(),
-                       [&](const std::unique_ptr<TzkAcroFormField>& record) { return record->FieldObject == object; });
+                       [&](const std::unique_ptr<FieldRecord>& record) { return record->FieldObject == object; });
   };
 
   // The node to unlink: the field itself, or the nearest unlisted parent
   // that would be left without kids (its /Kids would be empty).
   IndirectObject* top = (*list)[index].FieldObject;
-  TzkHolder holder = HolderOf(store, top, form);
+  Holder holder = HolderOf(store, top, form);
   std::unordered_set<const IndirectObject*> climbed{top};
   while (holder.OwnerObject && holder.Array->Count() == 1 && !recorded(holder.OwnerObject) &&
          !IsPageObject(store, holder.OwnerObject) && climbed.insert(holder.OwnerObject).second) {
@@ -539,7 +539,7 @@ void DeleteFormFieldAt(Document& doc, int32_t index) {
   sarvane::pdf::doc::ReleaseDropped(store, droppedValues, tree);
 
   // The records of every field that went.
-  std::erase_if(list->Items, [&](const std::unique_ptr<TzkAcroFormField>& record) {
+  std::erase_if(list->Items, [&](const std::unique_ptr<FieldRecord>& record) {
     return inTree.count(record->FieldObject) > 0;
   });
   if (list->Count() == 0) doc.SetFormFields(nullptr);
