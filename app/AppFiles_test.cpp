@@ -10,11 +10,11 @@ namespace sarvane::app {
 namespace {
 
 using testing::ModeOf;
-using testing::TTempHome;
+using testing::TempHome;
 using testing::WriteFileBytes;
 
 TEST(AppFiles, NamesFollowTheApplicationHomeAndTheExecutable) {
-  TTempHome home;
+  TempHome home;
   // The test binary stands in for the tool's executable.
   EXPECT_EQ(SettingsFileName(), home.Dir() + ExtractFileName(ExecutablePath()) + ".ini");
   EXPECT_EQ(WorkFolder(), home.Dir() + "temp/");
@@ -25,7 +25,7 @@ TEST(AppFiles, NamesFollowTheApplicationHomeAndTheExecutable) {
 // An installed copy cannot write beside its executable: outputs then go to
 // ~/Sarvane/, made on first use.
 TEST(AppFiles, OutputFolderFallsBackToOneInTheUsersHome) {
-  TTempHome home;
+  TempHome home;
   const char* savedHome = getenv("HOME");
   const std::string saved = savedHome ? savedHome : "";
   setenv("HOME", (home.Dir() + "user").c_str(), 1);
@@ -50,7 +50,7 @@ TEST(AppFiles, OutputFolderFallsBackToOneInTheUsersHome) {
 }
 
 TEST(AppFiles, WorkFolderIsCreatedPrivate) {
-  struct TCase {
+  struct Case {
     const char* name;
     std::function<void(const std::string& dir)> before;  // dir without trailing "/"
     bool ok;
@@ -75,7 +75,7 @@ TEST(AppFiles, WorkFolderIsCreatedPrivate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TTempHome home;
+    TempHome home;
     std::string dir = home.Dir() + "temp";
     c.before(dir);
     dir = WorkFolder();
@@ -89,7 +89,7 @@ TEST(AppFiles, WorkFolderIsCreatedPrivate) {
 }
 
 TEST(AppFiles, RestrictToOwnerNarrowsAFile) {
-  TTempHome home;
+  TempHome home;
   ASSERT_TRUE(CreateWorkFolder());
   const std::string file = WorkFolder() + "input.pdf";
   WriteFileBytes(file, "%PDF-1.4\n");

@@ -14,22 +14,22 @@
 namespace sarvane::app::testing {
 
 // Points SARVANE_HOME at a fresh folder for the lifetime of the object.
-class TTempHome {
+class TempHome {
  public:
-  TTempHome() {
+  TempHome() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "sarvane-app-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
     EXPECT_FALSE(dir_.empty());
     setenv("SARVANE_HOME", dir_.c_str(), 1);
   }
-  ~TTempHome() {
+  ~TempHome() {
     unsetenv("SARVANE_HOME");
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir_, ec);
   }
-  TTempHome(const TTempHome&) = delete;
-  TTempHome& operator=(const TTempHome&) = delete;
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
   // With a trailing "/".
   std::string Dir() const { return dir_ + "/"; }
 

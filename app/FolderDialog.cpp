@@ -7,9 +7,9 @@
 
 namespace sarvane::app {
 
-TFolderDialog::TFolderDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+FolderDialog::FolderDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
-bool TFolderDialog::Execute() {
+bool FolderDialog::Execute() {
   QFileDialog dialog(owner_ ? owner_->window() : nullptr, QString::fromStdString(title_));
   dialog.setObjectName("FolderDialog");
   dialog.setFileMode(QFileDialog::Directory);

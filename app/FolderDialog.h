@@ -10,11 +10,11 @@ namespace sarvane::app {
 
 inline constexpr const char* kDefaultFolderDialogTitle = "フォルダーの選択";
 
-class TFolderDialog : public QObject {
+class FolderDialog : public QObject {
   Q_OBJECT
 
  public:
-  explicit TFolderDialog(QWidget* owner);
+  explicit FolderDialog(QWidget* owner);
 
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& value) { title_ = value; }

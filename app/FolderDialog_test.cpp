@@ -24,7 +24,7 @@ TEST(FolderDialog, ChooseCancelAndPreselect) {
   ASSERT_TRUE(tmp.isValid());
   QDir(tmp.path()).mkpath("first/inner");
   QWidget owner;
-  TFolderDialog dialog(&owner);
+  FolderDialog dialog(&owner);
   EXPECT_EQ(dialog.Title(), "フォルダーの選択");
   EXPECT_TRUE(dialog.Directory().empty());
 

@@ -68,7 +68,7 @@ bool ValidKeyName(std::string_view s) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
   std::string data;
   if (!ReadWholeFile(fileName_, data)) return;
   size_t pos = 0;
@@ -85,7 +85,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   }
 }
 
-bool TIniFile::FindSection(std::string_view section, TSectionRange& range) const {
+bool IniFile::FindSection(std::string_view section, SectionRange& range) const {
   bool found = false;
   for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view text = lines_[i].text;
@@ -106,7 +106,7 @@ bool TIniFile::FindSection(std::string_view section, TSectionRange& range) const
   return found;
 }
 
-bool TIniFile::FindKey(const TSectionRange& range, std::string_view key, size_t& line) const {
+bool IniFile::FindKey(const SectionRange& range, std::string_view key, size_t& line) const {
   for (size_t i = range.header + 1; i < range.end; ++i) {
     std::string_view k, v;
     if (ParseKeyLine(lines_[i].text, k, v) && SameNameAscii(k, key)) {
@@ -117,19 +117,19 @@ bool TIniFile::FindKey(const TSectionRange& range, std::string_view key, size_t&
   return false;
 }
 
-bool TIniFile::SectionExists(std::string_view section) const {
-  TSectionRange range{};
+bool IniFile::SectionExists(std::string_view section) const {
+  SectionRange range{};
   return FindSection(section, range);
 }
 
-bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-  TSectionRange range{};
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+  SectionRange range{};
   size_t line = 0;
   return FindSection(section, range) && FindKey(range, key, line);
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  TSectionRange range{};
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  SectionRange range{};
   size_t line = 0;
   if (!FindSection(section, range) || !FindKey(range, key, line)) return std::string(def);
   std::string_view k, v;
@@ -137,7 +137,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return std::string(v);
 }
 
-bool TIniFile::TryParseInteger(std::string_view text, int32_t& value) {
+bool IniFile::TryParseInteger(std::string_view text, int32_t& value) {
   std::string_view t = Trim(text);
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
     // Hexadecimal is a 32-bit pattern: 0xFFFFFFFF is -1.
@@ -157,23 +157,23 @@ bool TIniFile::TryParseInteger(std::string_view text, int32_t& value) {
   return true;
 }
 
-int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
   int32_t v = 0;
   return TryParseInteger(ReadString(section, key, std::string_view()), v) ? v : def;
 }
 
-std::string TIniFile::NewLineEnd() const {
-  for (const TLine& l : lines_)
+std::string IniFile::NewLineEnd() const {
+  for (const Line& l : lines_)
     if (!l.eol.empty()) return l.eol;
   return "\n";
 }
 
-bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreakOrNul(value)) return false;
-  std::vector<TLine> before = lines_;
+  std::vector<Line> before = lines_;
   std::string keyLine = std::string(key) + "=" + std::string(value);
   std::string eol = NewLineEnd();
-  TSectionRange range{};
+  SectionRange range{};
   size_t line = 0;
   if (FindSection(section, range)) {
     if (FindKey(range, key, line)) {
@@ -187,7 +187,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
         if (ParseKeyLine(lines_[i].text, k, v)) at = i + 1;
       }
       if (lines_[at - 1].eol.empty()) lines_[at - 1].eol = eol;
-      lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), TLine{std::move(keyLine), eol});
+      lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(keyLine), eol});
     }
   } else {
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
@@ -201,20 +201,20 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
   return false;
 }
 
-bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
   return WriteString(section, key, std::to_string(value));
 }
 
-std::string TIniFile::Text() const {
+std::string IniFile::Text() const {
   std::string out;
-  for (const TLine& l : lines_) {
+  for (const Line& l : lines_) {
     out += l.text;
     out += l.eol;
   }
   return out;
 }
 
-bool TIniFile::Save() const {
+bool IniFile::Save() const {
   const std::string data = Text();
   ReplacingFile file(fileName_);
   // The file holds passwords: readable by its owner only.

@@ -22,10 +22,10 @@
 
 namespace sarvane::app {
 
-class TIniFile {
+class IniFile {
  public:
   // Reads the file when it exists; a missing or unreadable file is empty.
-  explicit TIniFile(std::string fileName);
+  explicit IniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
 
@@ -52,22 +52,22 @@ class TIniFile {
   static bool TryParseInteger(std::string_view text, int32_t& value);
 
  private:
-  struct TLine {
+  struct Line {
     std::string text;  // without its line end
     std::string eol;   // "\n", "\r\n" or empty for a last line without one
   };
-  struct TSectionRange {
+  struct SectionRange {
     size_t header;  // index of the "[...]" line
     size_t end;     // one past the section's last line
   };
 
-  bool FindSection(std::string_view section, TSectionRange& range) const;
-  bool FindKey(const TSectionRange& range, std::string_view key, size_t& line) const;
+  bool FindSection(std::string_view section, SectionRange& range) const;
+  bool FindKey(const SectionRange& range, std::string_view key, size_t& line) const;
   std::string NewLineEnd() const;
   bool Save() const;
 
   std::string fileName_;
-  std::vector<TLine> lines_;
+  std::vector<Line> lines_;
 };
 
 }  // namespace sarvane::app

@@ -11,12 +11,12 @@ namespace {
 using testing::FolderEntries;
 using testing::ModeOf;
 using testing::ReadFileBytes;
-using testing::TTempHome;
+using testing::TempHome;
 using testing::WriteFileBytes;
 
 constexpr char kDef[] = "<default>";
 
-struct TLookupCase {
+struct LookupCase {
   const char* name;
   std::string file;
   const char* section;
@@ -25,7 +25,7 @@ struct TLookupCase {
 };
 
 TEST(IniFile, LooksUpValuesLikeThePrivateProfileFunctions) {
-  const TLookupCase cases[] = {
+  const LookupCase cases[] = {
       {"plain", "[Pos]\nTop=12\n", "Pos", "Top", "12"},
       {"section and key ignore ASCII case", "[pOS]\ntOP=12\n", "Pos", "Top", "12"},
       {"blanks around names", "  [ Pos ]  \n  Top \t=12\n", "Pos", "Top", "12"},
@@ -46,12 +46,12 @@ TEST(IniFile, LooksUpValuesLikeThePrivateProfileFunctions) {
       {"line without equals sign", "[P]\nK\nK=2\n", "P", "K", "2"},
       {"byte order mark before the first section", "\xEF\xBB\xBF[P]\nK=v\n", "P", "K", "v"},
   };
-  TTempHome home;
+  TempHome home;
   std::string name = home.Dir() + "t.ini";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(name, c.file);
-    TIniFile ini(name);
+    IniFile ini(name);
     EXPECT_EQ(ini.ReadString(c.section, c.key, kDef), c.expected);
     EXPECT_EQ(ini.ValueExists(c.section, c.key), c.expected != kDef);
     EXPECT_EQ(ini.Text(), c.file);
@@ -59,11 +59,11 @@ TEST(IniFile, LooksUpValuesLikeThePrivateProfileFunctions) {
 }
 
 TEST(IniFile, MissingOrUnreadableFileReadsAsEmpty) {
-  TTempHome home;
+  TempHome home;
   for (std::string name : {home.Dir() + "none.ini", home.Dir(), home.Dir() + "file/below.ini"}) {
     SCOPED_TRACE(name);
     WriteFileBytes(home.Dir() + "file", "[P]\nK=v\n");
-    TIniFile ini(name);
+    IniFile ini(name);
     EXPECT_FALSE(ini.SectionExists("P"));
     EXPECT_EQ(ini.ReadString("P", "K", "d"), "d");
     EXPECT_EQ(ini.ReadInteger("P", "K", 7), 7);
@@ -71,14 +71,14 @@ TEST(IniFile, MissingOrUnreadableFileReadsAsEmpty) {
   }
 }
 
-struct TIntegerCase {
+struct IntegerCase {
   const char* text;
   bool ok;
   int32_t value;
 };
 
 TEST(IniFile, ParsesDecimalAndHexadecimalIntegers) {
-  const TIntegerCase cases[] = {
+  const IntegerCase cases[] = {
       {"12", true, 12},          {" 12\t", true, 12},     {"-5", true, -5},
       {"+7", true, 7},           {"0", true, 0},          {"0x1F", true, 31},
       {"0XfF", true, 255},       {"0x7FFFFFFF", true, 2147483647},
@@ -90,21 +90,21 @@ TEST(IniFile, ParsesDecimalAndHexadecimalIntegers) {
       {"2147483648", false, 0},  {"--1", false, 0},       {"+-1", false, 0},
       {"++1", false, 0},         {"-0x10", false, 0},     {"1.5", false, 0},
   };
-  TTempHome home;
+  TempHome home;
   std::string name = home.Dir() + "t.ini";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "'");
     int32_t v = 99;
-    EXPECT_EQ(TIniFile::TryParseInteger(c.text, v), c.ok);
+    EXPECT_EQ(IniFile::TryParseInteger(c.text, v), c.ok);
     if (c.ok) {
       EXPECT_EQ(v, c.value);
     }
     WriteFileBytes(name, std::string("[S]\nI=") + c.text + "\n");
-    EXPECT_EQ(TIniFile(name).ReadInteger("S", "I", -42), c.ok ? c.value : -42);
+    EXPECT_EQ(IniFile(name).ReadInteger("S", "I", -42), c.ok ? c.value : -42);
   }
 }
 
-struct TWriteCase {
+struct WriteCase {
   const char* name;
   std::string before;
   const char* section;
@@ -114,7 +114,7 @@ struct TWriteCase {
 };
 
 TEST(IniFile, WritesKeysInPlaceOrAtTheEndOfTheirSection) {
-  const TWriteCase cases[] = {
+  const WriteCase cases[] = {
       {"new file", "", "Pos", "Top", "5", "[Pos]\nTop=5\n"},
       {"replaced in place", "[P]\nA=1\nK=old\nB=2\n", "P", "K", "new", "[P]\nA=1\nK=new\nB=2\n"},
       {"replaced without regard to case", "[p]\nk=old\n", "P", "K", "new", "[p]\nK=new\n"},
@@ -133,33 +133,33 @@ TEST(IniFile, WritesKeysInPlaceOrAtTheEndOfTheirSection) {
       {"byte order mark kept", "\xEF\xBB\xBF[P]\nK=1\n", "P", "K", "2", "\xEF\xBB\xBF[P]\nK=2\n"},
       {"keys before any section are no section", "K=1\n", "P", "K", "2", "K=1\n[P]\nK=2\n"},
   };
-  TTempHome home;
+  TempHome home;
   std::string name = home.Dir() + "t.ini";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(name);
     if (!c.before.empty()) WriteFileBytes(name, c.before);
-    TIniFile ini(name);
+    IniFile ini(name);
     ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
     EXPECT_EQ(ReadFileBytes(name), c.after);
     EXPECT_EQ(ini.Text(), c.after);
-    EXPECT_EQ(TIniFile(name).ReadString(c.section, c.key, kDef), c.value);
+    EXPECT_EQ(IniFile(name).ReadString(c.section, c.key, kDef), c.value);
   }
 }
 
 TEST(IniFile, WrittenFileIsPrivateAndLeavesNoTemporaryFile) {
-  TTempHome home;
+  TempHome home;
   std::string name = home.Dir() + "t.ini";
   WriteFileBytes(name, "[P]\nK=1\n");
   ASSERT_EQ(chmod(name.c_str(), 0644), 0);
-  TIniFile ini(name);
+  IniFile ini(name);
   ASSERT_TRUE(ini.WriteInteger("P", "K", -3));
   EXPECT_EQ(ReadFileBytes(name), "[P]\nK=-3\n");
   EXPECT_EQ(ModeOf(name), 0600u);
   EXPECT_EQ(FolderEntries(home.Dir()), std::vector<std::string>{"t.ini"});
 }
 
-struct TFailedWriteCase {
+struct FailedWriteCase {
   const char* name;
   std::string fileName;  // relative to the home folder
   const char* section;
@@ -168,11 +168,11 @@ struct TFailedWriteCase {
 };
 
 TEST(IniFile, FailedWriteReportsFailureAndChangesNothing) {
-  TTempHome home;
+  TempHome home;
   const std::string before = "[P]\nK=1\n";
   WriteFileBytes(home.Dir() + "plain", "not a folder");
   std::filesystem::create_directory(home.Dir() + "dir.ini");
-  const TFailedWriteCase cases[] = {
+  const FailedWriteCase cases[] = {
       {"value with LF", "t.ini", "P", "K", "a\nb"},
       {"value with CR", "t.ini", "P", "K", "a\rb"},
       {"value with NUL", "t.ini", "P", "K", std::string("a\0b", 3)},
@@ -189,7 +189,7 @@ TEST(IniFile, FailedWriteReportsFailureAndChangesNothing) {
     SCOPED_TRACE(c.name);
     std::string name = home.Dir() + c.fileName;
     if (c.fileName == "t.ini") WriteFileBytes(name, before);
-    TIniFile ini(name);
+    IniFile ini(name);
     std::string text = ini.Text();
     EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value));
     EXPECT_EQ(ini.Text(), text);

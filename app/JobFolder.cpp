@@ -62,7 +62,7 @@ bool StillAt(int fd, const std::string& path) {
 
 }  // namespace
 
-TJobFolder::TJobFolder() {
+JobFolder::JobFolder() {
   if (!CreateWorkFolder()) return;
   const std::string work = WorkFolder();
   const std::string pid = std::to_string(::getpid());
@@ -101,17 +101,17 @@ TJobFolder::TJobFolder() {
   }
 }
 
-TJobFolder::~TJobFolder() {
+JobFolder::~JobFolder() {
   if (!keep_) Remove();
   Unlock();
 }
 
-void TJobFolder::Unlock() {
+void JobFolder::Unlock() {
   if (lock_ >= 0) ::close(lock_);
   lock_ = -1;
 }
 
-void TJobFolder::Remove() {
+void JobFolder::Remove() {
   if (path_.empty()) return;
   std::error_code ec;
   fs::remove_all(path_, ec);
@@ -120,7 +120,7 @@ void TJobFolder::Remove() {
 }
 
 // Never a bare name, which would land in the current folder.
-std::string TJobFolder::WorkFileName() const { return path_.empty() ? path_ : path_ + "input.pdf"; }
+std::string JobFolder::WorkFileName() const { return path_.empty() ? path_ : path_ + "input.pdf"; }
 
 int CleanStaleJobFolders() {
   std::vector<std::string> candidates;

@@ -15,15 +15,15 @@
 
 namespace sarvane::app {
 
-class TJobFolder {
+class JobFolder {
  public:
   // Makes a new folder under a name no other job uses. IsOpen tells whether
   // that worked.
-  TJobFolder();
+  JobFolder();
   // Removes the folder and what it holds unless Keep was called.
-  ~TJobFolder();
-  TJobFolder(const TJobFolder&) = delete;
-  TJobFolder& operator=(const TJobFolder&) = delete;
+  ~JobFolder();
+  JobFolder(const JobFolder&) = delete;
+  JobFolder& operator=(const JobFolder&) = delete;
 
   bool IsOpen() const { return !path_.empty(); }
   // With a trailing "/"; empty when the folder could not be made.

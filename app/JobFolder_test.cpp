@@ -31,10 +31,10 @@ pid_t EndedProcess() {
 }
 
 TEST(JobFolder, EachJobHasItsOwnPrivateFolder) {
-  TTempHome home;
+  TempHome home;
   std::string firstPath;
   {
-    TJobFolder first, second;
+    JobFolder first, second;
     ASSERT_TRUE(first.IsOpen());
     ASSERT_TRUE(second.IsOpen());
     EXPECT_NE(first.Path(), second.Path());
@@ -53,7 +53,7 @@ TEST(JobFolder, EachJobHasItsOwnPrivateFolder) {
 
   // Removed at once when asked, kept or not; its names are empty then,
   // never a bare file name in the current folder.
-  TJobFolder third;
+  JobFolder third;
   third.Keep();
   const std::string thirdPath = third.Path();
   third.Remove();
@@ -65,7 +65,7 @@ TEST(JobFolder, EachJobHasItsOwnPrivateFolder) {
 // run in another PID namespace has ids this process cannot see, and an
 // ended run's id may belong to a new process by now.
 TEST(JobFolder, FoldersWhoseLockIsFreeAreCleaned) {
-  TTempHome home;
+  TempHome home;
   ASSERT_TRUE(CreateWorkFolder());
   const std::string work = WorkFolder();
   const std::string ended = std::to_string(EndedProcess());
@@ -110,7 +110,7 @@ TEST(JobFolder, FoldersWhoseLockIsFreeAreCleaned) {
   WriteFileBytes(home.Dir() + "elsewhere/precious.pdf", "keep me");
   fs::create_directory_symlink(home.Dir() + "elsewhere", work + "job-" + ended + "-3");
   // This process's own running job.
-  auto running = std::make_unique<TJobFolder>();
+  auto running = std::make_unique<JobFolder>();
   ASSERT_TRUE(running->IsOpen());
 
   EXPECT_EQ(CleanStaleJobFolders(), 3);

@@ -24,19 +24,19 @@ using namespace sarvane::pdf::doc;
 
 // --------------------------------------------------------------- helpers
 
-PermissionSet PermissionsFromSettings(const TSettings& s) {
+PermissionSet PermissionsFromSettings(const AppSettings& s) {
   using namespace sarvane::pdf;
   PermissionSet p = PermissionSet::All();
-  if (s.PR) {
+  if (s.DenyPrinting) {
     p.Exclude(AllowPrint);
     p.Exclude(AllowHighResPrint);
   }
-  if (s.MD) p.Exclude(AllowModify);
-  if (s.CP) p.Exclude(AllowCopy);
-  if (s.AN) p.Exclude(AllowAnnotation);
-  if (s.DA) p.Exclude(AllowDocAssembly);
-  if (s.FF) p.Exclude(AllowFormFill);
-  if (s.AC) p.Exclude(AllowAccessibility);
+  if (s.DenyChanging) p.Exclude(AllowModify);
+  if (s.DenyCopying) p.Exclude(AllowCopy);
+  if (s.DenyAnnotating) p.Exclude(AllowAnnotation);
+  if (s.DenyAssembly) p.Exclude(AllowDocAssembly);
+  if (s.DenyFormFilling) p.Exclude(AllowFormFill);
+  if (s.DenyAccessibility) p.Exclude(AllowAccessibility);
   return p;
 }
 
@@ -44,7 +44,7 @@ std::string VersionText(PdfVersion version) { return std::string(sarvane::pdf::d
 
 // ------------------------------------------------------------------ job
 
-TLockJob::TLockJob(ILockJobHost& host, const TSettings& settings)
+LockJob::LockJob(LockJobHost& host, const AppSettings& settings)
     : host_(host), settings_(settings), PDFDoc_(std::make_unique<Document>()) {
   Document& doc = *PDFDoc_;
   doc.SetOpenAfterSave(false);
@@ -60,38 +60,38 @@ TLockJob::TLockJob(ILockJobHost& host, const TSettings& settings)
   CreateWorkFolder();
 }
 
-TLockJob::~TLockJob() = default;
+LockJob::~LockJob() = default;
 
-void TLockJob::Status(const std::string& input, const char* suffix) {
+void LockJob::Status(const std::string& input, const char* suffix) {
   host_.ShowStatus(ExtractFileName(input) + suffix);
 }
 
-std::string TLockJob::OutputFolder() const {
+std::string LockJob::OutputFolder() const {
   // An empty folder would join the name to the current directory.
   const std::string& folder = settings_.OutPath.empty() ? DefaultOutputFolder() : settings_.OutPath;
   return IncludeTrailingPathDelimiter(folder);
 }
 
-std::string TLockJob::OutputFileName(const std::string& input) const {
+std::string LockJob::OutputFileName(const std::string& input) const {
   return OutputFolder() + ExtractFileName(input);
 }
 
-void TLockJob::DropInput() {
+void LockJob::DropInput() {
   selectedInput_.clear();
   PDFDoc_->CloseDocument();
 }
 
-TFailure TLockJob::Fail(const std::string& fileName, const std::string& reason) {
+Failure LockJob::Fail(const std::string& fileName, const std::string& reason) {
   host_.ShowErrorMessage(Format(kSOutputCheckFailed, fileName, reason));
   return fFailed;
 }
 
-TFailure TLockJob::FailBecause(std::string reason) {
+Failure LockJob::FailBecause(std::string reason) {
   failureReason_ = std::move(reason);
   return fFailed;
 }
 
-TFailure TLockJob::LoadInputDocument(const std::string& fileName) {
+Failure LockJob::LoadInputDocument(const std::string& fileName) {
   passwordOffered_ = false;
   failure_ = fNone;
   const bool loaded = PDFDoc_->LoadDocument(fileName);
@@ -99,7 +99,7 @@ TFailure TLockJob::LoadInputDocument(const std::string& fileName) {
   return loaded && failure_ == fNone ? fNone : fFailed;
 }
 
-void TLockJob::PDFDocPassword(std::string& password, bool& continueAsking, int) {
+void LockJob::PDFDocPassword(std::string& password, bool& continueAsking, int) {
   password = settings_.Open;
   if (!passwordOffered_) {
     passwordOffered_ = true;
@@ -114,7 +114,7 @@ void TLockJob::PDFDocPassword(std::string& password, bool& continueAsking, int) 
 
 // ------------------------------------------------------- selection step
 
-bool TLockJob::LoadInputFile(const std::string& path) {
+bool LockJob::LoadInputFile(const std::string& path) {
   currentInput_ = path;
   // Whatever happens now, the document of an earlier selection must not be
   // locked in this input's name.
@@ -144,7 +144,7 @@ bool TLockJob::LoadInputFile(const std::string& path) {
   return ok;
 }
 
-bool TLockJob::SelectionRaised(const std::string& path, const std::exception& e) {
+bool LockJob::SelectionRaised(const std::string& path, const std::exception& e) {
   failure_ = fFailed;
   DropInput();
   Status(path, kSReadError);
@@ -152,14 +152,14 @@ bool TLockJob::SelectionRaised(const std::string& path, const std::exception& e)
   return false;
 }
 
-std::string TLockJob::InputRefusal(const std::string& path) {
+std::string LockJob::InputRefusal(const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
   return Format(fs::is_directory(status) ? kSInputIsFolder : kSInputNotFile, path);
 }
 
-TFailure TLockJob::SelectInput(const std::string& path) {
+Failure LockJob::SelectInput(const std::string& path) {
   if (LoadInputDocument(path) != fNone) {
     host_.ShowErrorMessage(kSWrongPassword);
     return fFailed;
@@ -177,7 +177,7 @@ TFailure TLockJob::SelectInput(const std::string& path) {
 
 // ---------------------------------------------------------- create press
 
-bool TLockJob::CreatePress() {
+bool LockJob::CreatePress() {
   std::string input = currentInput_;
   if (input.empty() || !FileExists(input)) return false;
   bool ok = CreatePress(input);
@@ -185,7 +185,7 @@ bool TLockJob::CreatePress() {
   return ok;
 }
 
-bool TLockJob::CreatePress(const std::string& input) {
+bool LockJob::CreatePress(const std::string& input) {
   lastPressRaised_ = false;
   if (input.empty() || !FileExists(input)) return false;
   auto raised = [&](const std::exception& e) {
@@ -209,7 +209,7 @@ bool TLockJob::CreatePress(const std::string& input) {
   return failure_ == fNone;
 }
 
-std::string TLockJob::OutputRefusal(const std::string& input) const {
+std::string LockJob::OutputRefusal(const std::string& input) const {
   std::string output = OutputFileName(input);
   std::error_code ec;
   if (fs::exists(output, ec) && fs::equivalent(input, output, ec) && !ec) return Format(kSOutputIsInput, output);
@@ -231,7 +231,7 @@ std::string TLockJob::OutputRefusal(const std::string& input) const {
   return Format(kSOutputInWorkFolder, OutputFolder());
 }
 
-std::string TLockJob::RefusalBeforeLoading(const std::string& input) const {
+std::string LockJob::RefusalBeforeLoading(const std::string& input) const {
   if (std::string refusal = LockSettingsRefusal(settings_); !refusal.empty()) return refusal;
   if (std::string refusal = OutputRefusal(input); !refusal.empty()) return refusal;
   // Said as a failed write of the copy would say it: the path and the
@@ -241,13 +241,13 @@ std::string TLockJob::RefusalBeforeLoading(const std::string& input) const {
   return {};
 }
 
-bool TLockJob::RunLockJob(const std::string& input) {
+bool LockJob::RunLockJob(const std::string& input) {
   failure_ = fNone;
   failureReason_.clear();
   // The loaded document is the input decrypted, and a job changes it: it
   // goes with the job, whatever the job came to.
   struct DropWhenDone {
-    TLockJob& job;
+    LockJob& job;
     ~DropWhenDone() { job.DropInput(); }
   } dropWhenDone{*this};
   try {
@@ -259,30 +259,30 @@ bool TLockJob::RunLockJob(const std::string& input) {
   return failure_ == fNone;
 }
 
-TFailure TLockJob::RunSteps(const std::string& input) {
+Failure LockJob::RunSteps(const std::string& input) {
   // The document belongs to the last successful selection of this input;
   // the job uses it up, so a new job needs a new selection.
   const bool selected = !selectedInput_.empty() && selectedInput_ == input && PDFDoc_->IsLoaded();
   selectedInput_.clear();
   if (!selected) return fFailed;
   if (std::string refusal = RefusalBeforeLoading(input); !refusal.empty()) return FailBecause(std::move(refusal));
-  if (TFailure failure = ApplyViewLimits(); failure != fNone) return failure;
+  if (Failure failure = ApplyViewLimits(); failure != fNone) return failure;
   Status(input, kSWriteStart);
   ApplySecurity();
-  if (TFailure failure = SaveOutput(input); failure != fNone) return failure;
+  if (Failure failure = SaveOutput(input); failure != fNone) return failure;
   host_.RefreshOutputList();
   Status(input, kSJobDone);
   host_.ProcessMessages();
   return fNone;
 }
 
-TFailure TLockJob::SaveOutput(const std::string& input) {
+Failure LockJob::SaveOutput(const std::string& input) {
   const std::string output = OutputFileName(input);
   // Copies that killed runs left half written in the output folder.
   ReplacingFile::RemoveStale(ExtractFileDir(output));
-  written_ = TWrittenOutput{};
+  written_ = WrittenOutput{};
   written_.Version = VersionText(recordedVersion_);
-  written_.Encrypted = settings_.EN;
+  written_.Encrypted = settings_.UseSecurity;
   written_.PageCount = inputPageCount_;
   // The copy is checked under its temporary name, against what the writer
   // says it wrote, so that a wrong copy never replaces an earlier file in
@@ -309,27 +309,27 @@ TFailure TLockJob::SaveOutput(const std::string& input) {
   return fNone;
 }
 
-TFailure TLockJob::ApplyViewLimits() {
+Failure LockJob::ApplyViewLimits() {
   int failure = fNone;
-  TViewLimits(*PDFDoc_, failure).ApplyViewLimits(settings_, settings_.LimitDate);
+  ViewLimits(*PDFDoc_, failure).ApplyViewLimits(settings_, settings_.LimitDate);
   return failure == fNone ? fNone : fFailed;
 }
 
-void TLockJob::ApplySecurity() {
+void LockJob::ApplySecurity() {
   Document& doc = *PDFDoc_;
   // The writer's encryption handler and file identifier are made anew from
   // the settings below.
   doc.ResetWriterState();
   doc.SetOutputVersion(recordedVersion_);
   auto& encryption = doc.Encryption();
-  if (!settings_.EN) {
+  if (!settings_.UseSecurity) {
     encryption.SetEnabled(false);
     return;
   }
   encryption.SetEnabled(true);
-  encryption.SetLevel(EncryptionLevelOf(settings_.BT));
+  encryption.SetLevel(EncryptionLevelOf(settings_.EncryptionChoice));
   encryption.SetOwnerPassword(settings_.Owner);
-  encryption.SetUserPassword(settings_.PW ? settings_.User : std::string());
+  encryption.SetUserPassword(settings_.UseUserPassword ? settings_.User : std::string());
   encryption.SetUserPermissions(PermissionsFromSettings(settings_));
 }
 

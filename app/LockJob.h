@@ -20,7 +20,7 @@
 // One job object serves one thread; jobs in several threads or processes
 // at once share no files but their outputs.
 //
-// The job talks to its surroundings only through ILockJobHost: status line,
+// The job talks to its surroundings only through LockJobHost: status line,
 // error message boxes, repaint points, the output file list and the default
 // exception report. Every status text is the input's file name followed by one
 // of the status suffixes of app/AppResStrings.h.
@@ -31,14 +31,14 @@
 #include "app/AppResStrings.h"
 #include "app/LockJobHost.h"
 #include "app/OutputCheck.h"
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/Document.h"
 
 namespace sarvane::app {
 
 // The failure flag: why the last step did not succeed.
-enum TFailure : int {
+enum Failure : int {
   fNone = 0,       // no failure
   fFailed = 1,     // wrong password, or a failed step of the job
   fUserRights = 2  // the input opened with its user password only
@@ -47,20 +47,20 @@ enum TFailure : int {
 // The permission set of the output from the seven "disabled" boxes: all
 // eight permissions, less what each checked box disables (print also takes
 // high-resolution print with it).
-sarvane::pdf::PermissionSet PermissionsFromSettings(const TSettings& settings);
+sarvane::pdf::PermissionSet PermissionsFromSettings(const AppSettings& settings);
 
 // "1.0" … "1.8" and "2.0" for pvPDF10 … pvPDF20.
 std::string VersionText(sarvane::pdf::doc::PdfVersion version);
 
-class TLockJob {
+class LockJob {
  public:
   // The settings are the owner's live values (the window updates them from
   // its controls; the command line fills them once); the job only reads
   // them. Creates the work folder.
-  TLockJob(ILockJobHost& host, const TSettings& settings);
-  ~TLockJob();
-  TLockJob(const TLockJob&) = delete;
-  TLockJob& operator=(const TLockJob&) = delete;
+  LockJob(LockJobHost& host, const AppSettings& settings);
+  ~LockJob();
+  LockJob(const LockJob&) = delete;
+  LockJob& operator=(const LockJob&) = delete;
 
   // The one document component all document work goes through.
   sarvane::pdf::doc::Document& PDFDoc() { return *PDFDoc_; }
@@ -106,7 +106,7 @@ class TLockJob {
   // The view-limit overlay on the loaded document: removes earlier
   // view-limit fields and page-open actions and adds the new overlay and
   // scripts when a date or address limit is active.
-  [[nodiscard]] TFailure ApplyViewLimits();
+  [[nodiscard]] Failure ApplyViewLimits();
   // Applies the encryption settings to the loaded document (or switches
   // encryption off) and the input's header version to its writer.
   void ApplySecurity();
@@ -114,7 +114,7 @@ class TLockJob {
   // temporary name against what the writer wrote (WrittenOutput) and only
   // then gives it the output's name. A file that cannot be created or
   // written is a failure with the path and the system's reason.
-  [[nodiscard]] TFailure SaveOutput(const std::string& input);
+  [[nodiscard]] Failure SaveOutput(const std::string& input);
 
   // The OnPassword handler: offers the unlock password once per load and
   // gives up (failure) when it is asked again.
@@ -140,24 +140,24 @@ class TLockJob {
   // The page count of the input of the last successful selection.
   int InputPageCount() const { return inputPageCount_; }
   // What the last SaveOutput wrote.
-  const TWrittenOutput& WrittenOutput() const { return written_; }
+  const WrittenOutput& Written() const { return written_; }
 
   // Test hook: runs on the finished copy in the output folder (under its
   // temporary name) right before it is checked.
   std::function<void(const std::string& copy)> OnOutputCopied;
 
  private:
-  [[nodiscard]] TFailure SelectInput(const std::string& path);
+  [[nodiscard]] Failure SelectInput(const std::string& path);
   // An exception in the selection step: reported, nothing of the input kept.
   bool SelectionRaised(const std::string& path, const std::exception& e);
-  [[nodiscard]] TFailure RunSteps(const std::string& input);
+  [[nodiscard]] Failure RunSteps(const std::string& input);
   // Loads fileName into the document: fFailed when the load gave up or the
   // unlock password was refused.
-  [[nodiscard]] TFailure LoadInputDocument(const std::string& fileName);
+  [[nodiscard]] Failure LoadInputDocument(const std::string& fileName);
   // Forgets the selected input and closes its document.
   void DropInput();
   // A refused output check, shown in a message box at once; returns fFailed.
-  [[nodiscard]] TFailure Fail(const std::string& fileName, const std::string& reason);
+  [[nodiscard]] Failure Fail(const std::string& fileName, const std::string& reason);
   // Why the output of input may not be written (it is the input itself, or
   // lies in the work folder); empty when it may.
   std::string OutputRefusal(const std::string& input) const;
@@ -165,11 +165,11 @@ class TLockJob {
   // (a missing file is the loader's to report).
   static std::string InputRefusal(const std::string& path);
   // A failure whose reason is shown after the failure status; returns fFailed.
-  [[nodiscard]] TFailure FailBecause(std::string reason);
+  [[nodiscard]] Failure FailBecause(std::string reason);
   void Status(const std::string& input, const char* suffix);
 
-  ILockJobHost& host_;
-  const TSettings& settings_;
+  LockJobHost& host_;
+  const AppSettings& settings_;
   std::unique_ptr<sarvane::pdf::doc::Document> PDFDoc_;
 
   std::string currentInput_;
@@ -177,7 +177,7 @@ class TLockJob {
   std::string failureReason_;
   sarvane::pdf::doc::PdfVersion recordedVersion_ = sarvane::pdf::doc::pvPDF14;
   int inputPageCount_ = 0;
-  TWrittenOutput written_;
+  WrittenOutput written_;
   bool passwordOffered_ = false;
   // The input whose selection step loaded the present document; empty when
   // the last selection failed or its job used the document up.

@@ -7,9 +7,9 @@
 
 namespace sarvane::app {
 
-class ILockJobHost {
+class LockJobHost {
  public:
-  virtual ~ILockJobHost() = default;
+  virtual ~LockJobHost() = default;
   // The status line: the input's file name followed by a fixed suffix.
   virtual void ShowStatus(const std::string& text) = 0;
   // An error message box with one OK button; returns when it is dismissed.

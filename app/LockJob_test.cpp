@@ -29,7 +29,7 @@ using sarvane::pdf::PermissionSet;
 namespace fs = std::filesystem;
 
 // Everything the job shows, in order.
-class TRecordingHost : public ILockJobHost {
+class RecordingHost : public LockJobHost {
  public:
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowErrorMessage(const std::string& text) override { messages.push_back(text); }
@@ -47,31 +47,31 @@ TEST(LockJobPermissions, EachCheckedBoxRemovesItsPermissions) {
   using namespace sarvane::pdf;
   struct Case {
     const char* name;
-    bool TSettings::*box;  // nullptr: no box checked
+    bool AppSettings::*box;  // nullptr: no box checked
     uint8_t expected;
   };
   const Case cases[] = {
       {"none", nullptr, 0xFF},
       // print takes high-resolution print with it: bits 2 and 7.
-      {"PR", &TSettings::PR, 0x7B},
-      {"MD", &TSettings::MD, 0xFD},
-      {"CP", &TSettings::CP, 0xFE},
-      {"AN", &TSettings::AN, 0xF7},
-      {"DA", &TSettings::DA, 0xBF},
-      {"FF", &TSettings::FF, 0xEF},
-      {"AC", &TSettings::AC, 0xDF},
+      {"PR", &AppSettings::DenyPrinting, 0x7B},
+      {"MD", &AppSettings::DenyChanging, 0xFD},
+      {"CP", &AppSettings::DenyCopying, 0xFE},
+      {"AN", &AppSettings::DenyAnnotating, 0xF7},
+      {"DA", &AppSettings::DenyAssembly, 0xBF},
+      {"FF", &AppSettings::DenyFormFilling, 0xEF},
+      {"AC", &AppSettings::DenyAccessibility, 0xDF},
   };
   for (const Case& c : cases) {
-    TSettings s;
+    AppSettings s;
     if (c.box) s.*(c.box) = true;
     EXPECT_EQ(PermissionsFromSettings(s).Byte(), c.expected) << c.name;
   }
-  TSettings all;
-  all.PR = all.MD = all.CP = all.AN = all.DA = all.FF = all.AC = true;
+  AppSettings all;
+  all.DenyPrinting = all.DenyChanging = all.DenyCopying = all.DenyAnnotating = all.DenyAssembly = all.DenyFormFilling = all.DenyAccessibility = true;
   EXPECT_TRUE(PermissionsFromSettings(all).Empty());
   // Print alone lacks exactly the two print permissions.
-  TSettings print;
-  print.PR = true;
+  AppSettings print;
+  print.DenyPrinting = true;
   EXPECT_EQ(PermissionsFromSettings(print), PermissionSet::All() - AllowPrint - AllowHighResPrint);
 }
 
@@ -83,11 +83,11 @@ TEST(LockJobHeaderVersion, VersionTexts) {
 }
 
 TEST(LockJobPassword, OffersTheUnlockPasswordOnceThenGivesUp) {
-  TTempHome home;
-  TRecordingHost host;
-  TSettings settings = DefaultSettings();
+  TempHome home;
+  RecordingHost host;
+  AppSettings settings = DefaultSettings();
   settings.Open = "secret";
-  TLockJob job(host, settings);
+  LockJob job(host, settings);
   struct Step {
     bool offeredAfter;
     bool continueAfter;
@@ -112,7 +112,7 @@ class LockJobRun : public ::testing::Test {
  protected:
   void SetUp() override {
     settings = DefaultSettings();
-    settings.EN = true;
+    settings.UseSecurity = true;
     settings.Owner = "owner";
     out = home.Dir() + "out";
     fs::create_directories(out);
@@ -123,16 +123,16 @@ class LockJobRun : public ::testing::Test {
     fs::copy_file(FixturePath(), input);
   }
 
-  TTempHome home;
-  TRecordingHost host;
-  TSettings settings;
+  TempHome home;
+  RecordingHost host;
+  AppSettings settings;
   std::string out, in, input;
 };
 
 // The selection loads the input and keeps it in memory: nothing of it, and
 // above all no decrypted copy, is written anywhere.
 TEST_F(LockJobRun, SelectionKeepsTheInputInMemoryOnly) {
-  TLockJob job(host, settings);
+  LockJob job(host, settings);
   EXPECT_TRUE(job.LoadInputFile(input));
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"doc.pdfの処理開始", "doc.pdfの読み込み完了"}));
   EXPECT_TRUE(host.messages.empty());
@@ -150,7 +150,7 @@ TEST_F(LockJobRun, SuccessfulJobWritesTheCopyAndKeepsNothing) {
   // The output folder comes without its trailing delimiter.
   settings.OutPath = out;
   WriteFileBytes(out + "/doc.pdf", "an older copy");
-  TLockJob job(host, settings);
+  LockJob job(host, settings);
   ASSERT_TRUE(job.LoadInputFile(input));
   EXPECT_TRUE(job.CreatePress());
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"doc.pdfの処理開始", "doc.pdfの読み込み完了",
@@ -177,9 +177,9 @@ TEST_F(LockJobRun, SuccessfulJobWritesTheCopyAndKeepsNothing) {
 TEST_F(LockJobRun, AJobGivesEveryObjectBack) {
   const size_t before = sarvane::pdf::LiveObjectSlots();
   {
-    settings.PW = true;
+    settings.UseUserPassword = true;
     settings.User = "user";
-    TLockJob job(host, settings);
+    LockJob job(host, settings);
     ASSERT_TRUE(job.LoadInputFile(input));
     ASSERT_TRUE(job.CreatePress());
   }
@@ -191,16 +191,16 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
   struct Case {
     const char* name;
     // Prepares the job and returns the input to press create on.
-    std::function<std::string(TLockJob&)> prepare;
+    std::function<std::string(LockJob&)> prepare;
     std::string outFolder;
     std::string reason = {};  // a part of the reason shown after the status
   };
   const std::string garbage = in + "garbage.pdf";
   WriteFileBytes(garbage, "this is no PDF file at all");
   const Case cases[] = {
-      {"no selection", [&](TLockJob&) { return input; }, out + "/"},
+      {"no selection", [&](LockJob&) { return input; }, out + "/"},
       {"failed selection after a good one",
-       [&](TLockJob& job) {
+       [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
          EXPECT_FALSE(job.LoadInputFile(garbage));
          EXPECT_FALSE(job.HoldsInput());
@@ -209,25 +209,25 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
        },
        out + "/"},
       {"selection of another input",
-       [&](TLockJob& job) {
+       [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
          return garbage;
        },
        out + "/"},
       {"output folder is the input's folder",
-       [&](TLockJob& job) {
+       [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
          return input;
        },
        in, "は入力ファイルそのものです"},
       {"output folder is the input's folder by another path",
-       [&](TLockJob& job) {
+       [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
          return input;
        },
        out + "/../in", "は入力ファイルそのものです"},
       {"output folder is the work folder",
-       [&](TLockJob& job) {
+       [&](LockJob& job) {
          const std::string named = in + "input.pdf";
          fs::copy_file(input, named, fs::copy_options::overwrite_existing);
          EXPECT_TRUE(job.LoadInputFile(named));
@@ -236,10 +236,10 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
        WorkFolder(), "は作業フォルダの中にあります"},
   };
   for (const Case& c : cases) {
-    TRecordingHost h;
-    TSettings s = settings;
+    RecordingHost h;
+    AppSettings s = settings;
     s.OutPath = c.outFolder;
-    TLockJob job(h, s);
+    LockJob job(h, s);
     std::string pressed = c.prepare(job);
     h.statuses.clear();
     EXPECT_FALSE(job.CreatePress(pressed)) << c.name;
@@ -263,7 +263,7 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
 TEST_F(LockJobRun, ALongestFileNameLocks) {
   const std::string name = std::string(251, 'n') + ".pdf";
   fs::copy_file(input, in + name);
-  TLockJob job(host, settings);
+  LockJob job(host, settings);
   ASSERT_TRUE(job.LoadInputFile(in + name));
   EXPECT_TRUE(job.CreatePress()) << (host.messages.empty() ? "" : host.messages[0]);
   EXPECT_TRUE(FileExists(out + "/" + name));
@@ -275,11 +275,11 @@ TEST_F(LockJobRun, ALongestFileNameLocks) {
 // exception still ends with the failure status.
 TEST_F(LockJobRun, FailedJobsLeaveNothingOfTheInput) {
   // An encrypted input, made by a first job.
-  settings.PW = true;
+  settings.UseUserPassword = true;
   settings.User = "user";
   {
-    TRecordingHost h;
-    TLockJob maker(h, settings);
+    RecordingHost h;
+    LockJob maker(h, settings);
     ASSERT_TRUE(maker.LoadInputFile(input));
     ASSERT_TRUE(maker.CreatePress());
   }
@@ -304,10 +304,10 @@ TEST_F(LockJobRun, FailedJobsLeaveNothingOfTheInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TRecordingHost h;
-    TSettings s = settings;
+    RecordingHost h;
+    AppSettings s = settings;
     s.OutPath = c.outFolder;
-    TLockJob job(h, s);
+    LockJob job(h, s);
     job.OnOutputCopied = c.onCopied;
     ASSERT_TRUE(job.LoadInputFile(encrypted));
     ASSERT_TRUE(FolderEntries(WorkFolder()).empty());
@@ -329,29 +329,29 @@ TEST_F(LockJobRun, FailedJobsLeaveNothingOfTheInput) {
 TEST_F(LockJobRun, SettingsThatWouldNotLockAreRefused) {
   struct Case {
     const char* name;
-    std::function<void(TSettings&)> change;
+    std::function<void(AppSettings&)> change;
     std::string message;
   };
   const Case cases[] = {
-      {"no owner password", [](TSettings& s) { s.Owner.clear(); }, kSNoOwnerPassword},
+      {"no owner password", [](AppSettings& s) { s.Owner.clear(); }, kSNoOwnerPassword},
       {"no owner password but a user password",
-       [](TSettings& s) {
+       [](AppSettings& s) {
          s.Owner.clear();
-         s.PW = true;
+         s.UseUserPassword = true;
          s.User = "user";
        },
        kSNoOwnerPassword},
-      {"level past the items", [](TSettings& s) { s.BT = 7; }, Format(kSSettingOutOfRange, "BT", 7, kSLevelRange)},
-      {"no level", [](TSettings& s) { s.BT = -1; }, Format(kSSettingOutOfRange, "BT", -1, kSLevelRange)},
-      {"Japanese owner password at 128 bits", [](TSettings& s) { s.Owner = "\xE3\x83\x91\xE3\x82\xB9"; },
+      {"level past the items", [](AppSettings& s) { s.EncryptionChoice = 7; }, Format(kSSettingOutOfRange, "BT", 7, kSLevelRange)},
+      {"no level", [](AppSettings& s) { s.EncryptionChoice = -1; }, Format(kSSettingOutOfRange, "BT", -1, kSLevelRange)},
+      {"Japanese owner password at 128 bits", [](AppSettings& s) { s.Owner = "\xE3\x83\x91\xE3\x82\xB9"; },
        Format(kSPasswordNotLatin, kSOwnerPasswordName)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TRecordingHost h;
-    TSettings s = settings;
+    RecordingHost h;
+    AppSettings s = settings;
     c.change(s);
-    TLockJob job(h, s);
+    LockJob job(h, s);
     EXPECT_EQ(job.RefusalBeforeLoading(input), c.message);
     ASSERT_TRUE(job.LoadInputFile(input));
     EXPECT_FALSE(job.CreatePress(input));
@@ -361,14 +361,14 @@ TEST_F(LockJobRun, SettingsThatWouldNotLockAreRefused) {
     EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
   }
   // Without security no password is needed; AES-256 takes any text.
-  TSettings plain = settings;
-  plain.EN = false;
+  AppSettings plain = settings;
+  plain.UseSecurity = false;
   plain.Owner.clear();
-  EXPECT_EQ(TLockJob(host, plain).RefusalBeforeLoading(input), "");
-  TSettings aes = settings;
-  aes.BT = 2;
+  EXPECT_EQ(LockJob(host, plain).RefusalBeforeLoading(input), "");
+  AppSettings aes = settings;
+  aes.EncryptionChoice = 2;
   aes.Owner = "\xE3\x83\x91\xE3\x82\xB9";
-  EXPECT_EQ(TLockJob(host, aes).RefusalBeforeLoading(input), "");
+  EXPECT_EQ(LockJob(host, aes).RefusalBeforeLoading(input), "");
 }
 
 // What is no regular file is said to be so, not reported as a missing PDF.
@@ -387,8 +387,8 @@ TEST_F(LockJobRun, AFolderOrOtherNonFileInputIsNamedSo) {
   fs::create_directories(in + "folder");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    TRecordingHost h;
-    TLockJob job(h, settings);
+    RecordingHost h;
+    LockJob job(h, settings);
     EXPECT_FALSE(job.LoadInputFile(c.path));
     EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
     EXPECT_TRUE(h.exceptions.empty());
@@ -410,16 +410,16 @@ TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
   struct Case {
     const char* name;
     std::function<void(std::string& bytes)> damage;
-    std::function<std::string(const TWrittenOutput& written)> reason;
+    std::function<std::string(const WrittenOutput& written)> reason;
   };
   const Case cases[] = {
       {"truncated", [](std::string& b) { b.resize(b.size() / 2); },
-       [](const TWrittenOutput& w) { return Format(kSCheckSize, w.Size / 2, w.Size); }},
+       [](const WrittenOutput& w) { return Format(kSCheckSize, w.Size / 2, w.Size); }},
       {"emptied", [](std::string& b) { b.clear(); },
-       [](const TWrittenOutput& w) { return Format(kSCheckSize, 0, w.Size); }},
+       [](const WrittenOutput& w) { return Format(kSCheckSize, 0, w.Size); }},
       // The trailer no longer names the encryption dictionary.
       {"unencrypted", [](std::string& b) { b.replace(b.rfind("/Encrypt"), 8, "/Encrypx"); },
-       [](const TWrittenOutput&) { return Format(kSCheckNotEncrypted); }},
+       [](const WrittenOutput&) { return Format(kSCheckNotEncrypted); }},
       {"wrong page count",
        [](std::string& b) {
          size_t at = b.find("/Count 3");
@@ -427,16 +427,16 @@ TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
          ASSERT_EQ(b.find("/Count 3", at + 1), std::string::npos);
          b[at + 7] = '2';
        },
-       [](const TWrittenOutput&) { return Format(kSCheckPageCount, 2, 3); }},
+       [](const WrittenOutput&) { return Format(kSCheckPageCount, 2, 3); }},
       // Another file identifier: not the file this job wrote.
       {"other identifier", [&](std::string& b) { flipAfter(b, "/ID", 2); },
-       [](const TWrittenOutput&) { return Format(kSCheckTrailer); }},
+       [](const WrittenOutput&) { return Format(kSCheckTrailer); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(out + "/doc.pdf", "an older copy");
-    TRecordingHost h;
-    TLockJob job(h, settings);
+    RecordingHost h;
+    LockJob job(h, settings);
     job.OnOutputCopied = [&](const std::string& copy) {
       std::string bytes = ReadFileBytes(copy);
       c.damage(bytes);
@@ -446,15 +446,15 @@ TEST_F(LockJobRun, AWrongCopyIsRefusedAndTheEarlierFileStays) {
     EXPECT_FALSE(job.CreatePress());
     EXPECT_EQ(h.statuses.back(), "doc.pdfの処理異常");
     EXPECT_EQ(h.messages, std::vector<std::string>{Format(kSOutputCheckFailed, job.OutputFileName(input),
-                                                          c.reason(job.WrittenOutput()))});
+                                                          c.reason(job.Written()))});
     EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
     EXPECT_FALSE(job.HoldsInput());
     EXPECT_EQ(h.refreshes, 0);
   }
   // Undamaged, the same job lands and the check finds nothing.
-  TRecordingHost h;
-  TLockJob job(h, settings);
+  RecordingHost h;
+  LockJob job(h, settings);
   int checked = 0;
   job.OnOutputCopied = [&](const std::string&) { ++checked; };
   ASSERT_TRUE(job.LoadInputFile(input));
@@ -474,8 +474,8 @@ TEST_F(LockJobRun, TheCopyKeepsTheInputsVersion) {
     bytes.replace(5, 3, version);
     const std::string named = in + "v" + std::string(version) + ".pdf";
     WriteFileBytes(named, bytes);
-    TRecordingHost h;
-    TLockJob job(h, settings);
+    RecordingHost h;
+    LockJob job(h, settings);
     ASSERT_TRUE(job.LoadInputFile(named));
     ASSERT_TRUE(job.CreatePress());
     EXPECT_EQ(ReadFileBytes(out + "/" + ExtractFileName(named)).substr(0, 8), "%PDF-" + std::string(version));
@@ -507,8 +507,8 @@ TEST_F(LockJobRun, AnInputChangedAfterTheSelectionFailsTheJob) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(input, original);
     WriteFileBytes(out + "/doc.pdf", "an older copy");
-    TRecordingHost h;
-    TLockJob job(h, settings);
+    RecordingHost h;
+    LockJob job(h, settings);
     ASSERT_TRUE(job.LoadInputFile(input));
     c.change();
     EXPECT_EQ(job.CreatePress(input), c.locks);
@@ -530,7 +530,7 @@ TEST_F(LockJobRun, AnInputChangedAfterTheSelectionFailsTheJob) {
 // half way) leaves the earlier file as it was and says why.
 TEST_F(LockJobRun, ACopyThatCannotBeFinishedLeavesTheEarlierFile) {
   WriteFileBytes(out + "/doc.pdf", "an older copy");
-  TLockJob job(host, settings);
+  LockJob job(host, settings);
   ASSERT_TRUE(job.LoadInputFile(input));
   struct rlimit old {};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -550,7 +550,7 @@ TEST_F(LockJobRun, ACopyThatCannotBeFinishedLeavesTheEarlierFile) {
 }
 
 TEST_F(LockJobRun, MissingInputIsReportedAndNothingRuns) {
-  TLockJob job(host, settings);
+  LockJob job(host, settings);
   const std::string missing = in + "missing.pdf";
   EXPECT_FALSE(job.LoadInputFile(missing));
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"missing.pdfの処理開始", "missing.pdfの読み込みエラー"}));

@@ -32,17 +32,17 @@ constexpr int64_t kFirstObjectWindow = 64 * 1024;
 constexpr int64_t kXRefEntryBytes = 20;
 
 // A file opened for reading at given places.
-class TPlacesReader {
+class PlacesReader {
  public:
-  explicit TPlacesReader(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit PlacesReader(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st{};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = st.st_size;
   }
-  ~TPlacesReader() {
+  ~PlacesReader() {
     if (fd_ >= 0) ::close(fd_);
   }
-  TPlacesReader(const TPlacesReader&) = delete;
-  TPlacesReader& operator=(const TPlacesReader&) = delete;
+  PlacesReader(const PlacesReader&) = delete;
+  PlacesReader& operator=(const PlacesReader&) = delete;
 
   bool IsOpen() const { return fd_ >= 0 && size_ >= 0; }
   int64_t Size() const { return size_; }
@@ -122,7 +122,7 @@ struct TXRefTable {
   int64_t First = 0, Count = 0;
 };
 
-bool ReadXRefTable(const TPlacesReader& file, int64_t offset, TXRefTable& table) {
+bool ReadXRefTable(const PlacesReader& file, int64_t offset, TXRefTable& table) {
   std::string head;
   if (offset < 0 || offset >= file.Size() || !file.Read(offset, 64, head)) return false;
   Parser reader(0, std::move(head));
@@ -137,7 +137,7 @@ bool ReadXRefTable(const TPlacesReader& file, int64_t offset, TXRefTable& table)
 }
 
 // The offset of object number in the table; -1 when it has none in use.
-int64_t ObjectOffset(const TPlacesReader& file, const TXRefTable& table, int64_t number) {
+int64_t ObjectOffset(const PlacesReader& file, const TXRefTable& table, int64_t number) {
   if (number < table.First || number >= table.First + table.Count) return -1;
   std::string entry;
   if (!file.Read(table.EntriesAt + (number - table.First) * kXRefEntryBytes, kXRefEntryBytes, entry) ||
@@ -148,7 +148,7 @@ int64_t ObjectOffset(const TPlacesReader& file, const TXRefTable& table, int64_t
 }
 
 // The dictionary of object number at offset; nullptr when it is not there.
-std::unique_ptr<DictObject> ReadDictionaryAt(const TPlacesReader& file, int64_t offset, int64_t number) {
+std::unique_ptr<DictObject> ReadDictionaryAt(const PlacesReader& file, int64_t offset, int64_t number) {
   if (offset <= 0 || offset >= file.Size()) return nullptr;
   std::string window;
   for (int64_t size = kFirstObjectWindow;; size *= 2) {
@@ -174,7 +174,7 @@ int64_t ReferencedNumber(const DictObject& dict, std::string_view key) {
 
 // /Count of the page tree root that the catalog names; -1 when any step of
 // the way is missing.
-int64_t PageCountOf(const TPlacesReader& file, const TXRefTable& table, const DictObject& trailer) {
+int64_t PageCountOf(const PlacesReader& file, const TXRefTable& table, const DictObject& trailer) {
   const int64_t root = ReferencedNumber(trailer, "/Root");
   auto catalog = ReadDictionaryAt(file, ObjectOffset(file, table, root), root);
   if (!catalog) return -1;
@@ -189,8 +189,8 @@ int64_t PageCountOf(const TPlacesReader& file, const TXRefTable& table, const Di
 
 }  // namespace
 
-std::string DescribeWrittenFile(const std::string& fileName, TWrittenOutput& written) {
-  TPlacesReader file(fileName);
+std::string DescribeWrittenFile(const std::string& fileName, WrittenOutput& written) {
+  PlacesReader file(fileName);
   std::string tail;
   if (!file.IsOpen() || !file.ReadTail(kTailBytes, tail)) return Unreadable(fileName);
   const size_t trailer = TrailerStart(tail);
@@ -200,8 +200,8 @@ std::string DescribeWrittenFile(const std::string& fileName, TWrittenOutput& wri
   return {};
 }
 
-std::string CheckOutputCopy(const std::string& fileName, const TWrittenOutput& written) {
-  TPlacesReader file(fileName);
+std::string CheckOutputCopy(const std::string& fileName, const WrittenOutput& written) {
+  PlacesReader file(fileName);
   if (!file.IsOpen()) return Unreadable(fileName);
   if (file.Size() != written.Size) return Format(kSCheckSize, file.Size(), written.Size);
 

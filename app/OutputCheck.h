@@ -16,7 +16,7 @@
 namespace sarvane::app {
 
 // What the job wrote and asked for.
-struct TWrittenOutput {
+struct WrittenOutput {
   int64_t Size = -1;      // bytes of the finished work file
   std::string Version;    // header version, "1.0" … "1.7"
   std::string Trailer;    // the written file from its last "trailer" keyword to its end
@@ -26,11 +26,11 @@ struct TWrittenOutput {
 
 // Fills Size and Trailer from the finished work file. Empty when that
 // worked, else the reason.
-std::string DescribeWrittenFile(const std::string& fileName, TWrittenOutput& written);
+std::string DescribeWrittenFile(const std::string& fileName, WrittenOutput& written);
 
 // Checks the copy against what was written. Empty when it is right, else
 // the reason, in the order: size, header, end of file and cross-reference,
 // encryption, page count, trailer bytes.
-std::string CheckOutputCopy(const std::string& fileName, const TWrittenOutput& written);
+std::string CheckOutputCopy(const std::string& fileName, const WrittenOutput& written);
 
 }  // namespace sarvane::app

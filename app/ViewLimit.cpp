@@ -114,7 +114,7 @@ std::string DocumentTemplatePath(const std::string& pageTemplatePath) {
   return pageTemplatePath.substr(0, pageTemplatePath.rfind('/') + 1) + "doc_script.txt";
 }
 
-void TViewLimits::ApplyViewLimits(const TSettings& settings, const std::string& date) {
+void ViewLimits::ApplyViewLimits(const AppSettings& settings, const std::string& date) {
   const bool dateActive = settings.LockDateOn && !date.empty();
   const bool urlActive = settings.LockURLOn && !settings.LockURL.empty();
   // The address lands in a JavaScript string inside a PDF string, unescaped.
@@ -124,7 +124,7 @@ void TViewLimits::ApplyViewLimits(const TSettings& settings, const std::string& 
   if (!path.empty()) AddViewLimitScripts(path, urlActive ? settings.LockURL : std::string(), date);
 }
 
-void TViewLimits::ClearViewLimits() {
+void ViewLimits::ClearViewLimits() {
   const int n = doc_.PageCount();
   doc_.Encryption().SetEnabled(false);
   try {
@@ -159,12 +159,12 @@ void TViewLimits::ClearViewLimits() {
   }
 }
 
-void TViewLimits::AddViewLimitFields() {
+void ViewLimits::AddViewLimitFields() {
   sarvane::pdf::forms::PageCovers covers(doc_, kOverlayColour);
   for (int i = 0; i < doc_.PageCount(); ++i) covers.Add(FieldName(i), i + 1);
 }
 
-void TViewLimits::AddViewLimitScripts(const std::string& templatePath, const std::string& url,
+void ViewLimits::AddViewLimitScripts(const std::string& templatePath, const std::string& url,
                                       const std::string& date) {
   const int n = doc_.PageCount();
   const std::vector<std::string> lines = SplitTemplateLines(ReadWholeFile(templatePath));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 #include "pdf/document/Document.h"
 
 namespace sarvane::app {
@@ -41,9 +41,9 @@ bool IsSafeLimitURL(const std::string& url);
 
 // The view-limit step on a loaded document. failure is the lock job's
 // failure flag (set to 1 on a failed step, never cleared here).
-class TViewLimits {
+class ViewLimits {
  public:
-  TViewLimits(sarvane::pdf::doc::Document& doc, int& failure) : doc_(doc), failure_(failure) {}
+  ViewLimits(sarvane::pdf::doc::Document& doc, int& failure) : doc_(doc), failure_(failure) {}
 
   // Removes earlier overlays, page-open actions and the document-level
   // view-limit script, then adds the overlay and scripts for the limits that
@@ -51,7 +51,7 @@ class TViewLimits {
   // date is not empty, the address limit when settings.LockURLOn and
   // settings.LockURL is not empty. An unsafe address raises Exception before
   // anything is changed; a missing template raises Exception.
-  void ApplyViewLimits(const TSettings& settings, const std::string& date);
+  void ApplyViewLimits(const AppSettings& settings, const std::string& date);
   // Drops the fields "ViewLimit0" .. "ViewLimit<n-1>", the document-level
   // script "ViewLimit" and every page-open action, the document's own ones too.
   void ClearViewLimits();

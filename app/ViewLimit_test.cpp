@@ -70,8 +70,8 @@ TEST(ViewLimitStep, ClearsEveryOpenActionThenAddsOverlayAndScripts) {
   ASSERT_TRUE(doc.HasPageAction(2, 0));
 
   int failure = 0;
-  TViewLimits limits(doc, failure);
-  TSettings settings;
+  ViewLimits limits(doc, failure);
+  AppSettings settings;
   limits.ApplyViewLimits(settings, "2031/01/31");  // no limit switched on
   EXPECT_EQ(failure, 0);
   for (int page = 1; page <= 3; ++page) EXPECT_FALSE(doc.HasPageAction(page, 0)) << page;

@@ -1,7 +1,7 @@
 # The tool's core without Qt: settings file, application files, lock job.
 add_library(sarvane_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Rw_ini.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JobFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OutputCheck.cpp
@@ -13,7 +13,7 @@ target_link_libraries(sarvane_app PUBLIC sarvane_platform sarvane_document sarva
 sarvane_add_test(app_core_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IniFile_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Rw_ini_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SettingsFile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppFiles_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JobFolder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OutputCheck_test.cpp

@@ -3,9 +3,9 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
 
 add_library(sarvane_gui STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SysCtrls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NewCtrls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileDrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QtTranslations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CalendarHeader.cpp)
@@ -19,9 +19,9 @@ target_link_libraries(sarvane PRIVATE sarvane_gui)
 sarvane_add_test(gui_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/GuiTestMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Unit1_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SysCtrls_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/NewCtrls_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainWindow_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SingleInstance_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileDrop_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FolderDialog_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtTranslations_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CalendarHeader_test.cpp

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "app/QtTranslations.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
   // absolute, for a copy already running has another current folder.
   const QStringList args = QApplication::arguments();
   if (args.size() > 1 && !args[1].startsWith('-')) {
-    sarvane::app::TForm1::SetFileToOpen(QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString());
+    sarvane::app::MainWindow::SetFileToOpen(QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString());
   }
-  sarvane::app::TForm1 form;
+  sarvane::app::MainWindow form;
   if (form.Terminated()) return 0;
   form.show();
   return app.exec();

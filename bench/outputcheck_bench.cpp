@@ -16,7 +16,7 @@
 
 namespace {
 
-using sarvane::app::TWrittenOutput;
+using sarvane::app::WrittenOutput;
 using sarvane::pdf::doc::Document;
 using sarvane::pdf::doc::testutil::PdfBuilder;
 
@@ -37,15 +37,15 @@ std::string ManyPages(int pages) {
   return b.Data();
 }
 
-struct TFiles {
-  explicit TFiles(int pages) {
+struct BenchFiles {
+  explicit BenchFiles(int pages) {
     char tmpl[] = "/tmp/sarvane-checkbench-XXXXXX";
     dir = mkdtemp(tmpl) ? tmpl : "";
     input = dir + "/in.pdf";
     output = dir + "/out.pdf";
     std::ofstream(input, std::ios::binary) << ManyPages(pages);
   }
-  ~TFiles() {
+  ~BenchFiles() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
@@ -60,14 +60,14 @@ void SaveEncrypted(Document& doc, const std::string& output) {
 
 void BM_CheckOfTheCopy(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
-  TFiles files(pages);
+  BenchFiles files(pages);
   {
     Document doc;
     doc.LoadDocument(files.input);
     SaveEncrypted(doc, files.output);
   }
   for (auto _ : state) {
-    TWrittenOutput written;
+    WrittenOutput written;
     written.Version = "1.4";
     written.Encrypted = true;
     written.PageCount = pages;
@@ -78,7 +78,7 @@ void BM_CheckOfTheCopy(benchmark::State& state) {
 }
 
 void BM_EncryptedSave(benchmark::State& state) {
-  TFiles files(static_cast<int>(state.range(0)));
+  BenchFiles files(static_cast<int>(state.range(0)));
   Document doc;
   doc.LoadDocument(files.input);
   for (auto _ : state) SaveEncrypted(doc, files.output);

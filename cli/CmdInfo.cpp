@@ -323,8 +323,8 @@ std::string DescribeDocument(Document& doc, const std::vector<std::string>& warn
 }  // namespace
 
 int CmdInfo(int argc, char** argv) {
-  constexpr sarvane::cli::TOptionSpec kInfoOptions[] = {{"--password", true}};
-  sarvane::cli::TParsedOptions parsed;
+  constexpr sarvane::cli::OptionSpec kInfoOptions[] = {{"--password", true}};
+  sarvane::cli::ParsedOptions parsed;
   if (const auto ended = sarvane::cli::ReadCommandLine("info", kInfoUsage, argc, argv, kInfoOptions, parsed)) return *ended;
   if (parsed.Operands.empty()) {
     std::cerr << "sarvane-cli info: FILE missing\n" << kInfoUsage;

@@ -19,7 +19,7 @@
 
 #include "app/JobFolder.h"
 #include "app/LockJob.h"
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 #include "app/ViewLimit.h"
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
@@ -30,9 +30,9 @@
 
 namespace {
 
-using sarvane::app::ILockJobHost;
-using sarvane::app::TLockJob;
-using sarvane::app::TSettings;
+using sarvane::app::LockJobHost;
+using sarvane::app::LockJob;
+using sarvane::app::AppSettings;
 
 const char kLockUsage[] =
     "usage: sarvane-cli lock [OPTIONS] FILE...\n"
@@ -83,9 +83,9 @@ const char kLockUsage[] =
 // and in their order, and the files follow each other as given: the first
 // unfinished file writes through, the lines of the files after it wait
 // until it is done.
-class TOrderedLines {
+class OrderedLines {
  public:
-  explicit TOrderedLines(size_t files) : held_(files), done_(files, false) {}
+  explicit OrderedLines(size_t files) : held_(files), done_(files, false) {}
 
   void Line(size_t file, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -119,9 +119,9 @@ class TOrderedLines {
 
 // One job's surroundings on a terminal: status lines and message boxes as
 // lines on standard error.
-class TTerminalHost : public ILockJobHost {
+class TerminalHost : public LockJobHost {
  public:
-  TTerminalHost(TOrderedLines& lines, size_t file) : lines_(lines), file_(file) {}
+  TerminalHost(OrderedLines& lines, size_t file) : lines_(lines), file_(file) {}
   void ShowStatus(const std::string& text) override {
     // The status line shows the same text twice at the end of a job; a
     // terminal needs it once.
@@ -145,15 +145,15 @@ class TTerminalHost : public ILockJobHost {
   }
 
  private:
-  TOrderedLines& lines_;
+  OrderedLines& lines_;
   size_t file_;
   std::string last_;
 };
 
 // Selects and locks one file, as a job of its own. True when it was locked.
-bool LockOne(const TSettings& settings, const std::string& file, TTerminalHost& host) {
+bool LockOne(const AppSettings& settings, const std::string& file, TerminalHost& host) {
   try {
-    TLockJob job(host, settings);
+    LockJob job(host, settings);
     // Asked before the input is read, so that a refused input is never
     // decrypted into a work file.
     if (const std::string refusal = job.RefusalBeforeLoading(file); !refusal.empty()) {
@@ -179,8 +179,8 @@ bool LockOne(const TSettings& settings, const std::string& file, TTerminalHost& 
 }
 
 // Locks the files on up to jobs threads. True when every file was locked.
-bool LockAll(const TSettings& settings, const std::vector<std::string>& files, int jobs) {
-  TOrderedLines lines(files.size());
+bool LockAll(const AppSettings& settings, const std::vector<std::string>& files, int jobs) {
+  OrderedLines lines(files.size());
   std::atomic<size_t> next{0};
   std::atomic<bool> allOk{true};
   // Outputs are named after their inputs: a later input of the same file
@@ -190,7 +190,7 @@ bool LockAll(const TSettings& settings, const std::vector<std::string>& files, i
   for (size_t i = 0; i < files.size(); ++i) repeated[i] = !names.insert(sarvane::ExtractFileName(files[i])).second;
   auto work = [&] {
     for (size_t i; (i = next++) < files.size();) {
-      TTerminalHost host(lines, i);
+      TerminalHost host(lines, i);
       if (repeated[i]) {
         host.ShowErrorMessage("sarvane-cli: " + files[i] +
                               ": refused, an earlier input of this run has the same file name");
@@ -229,20 +229,20 @@ std::string FromTerminal(const std::string& text) {
 
 // The lock job's settings hold one box per operation; printing in high
 // resolution only goes with printing.
-bool ApplyDenyList(const std::string& list, TSettings& s, std::string& error) {
-  sarvane::cli::TDeniedOperations denied;
+bool ApplyDenyList(const std::string& list, AppSettings& s, std::string& error) {
+  sarvane::cli::DeniedOperations denied;
   if (!sarvane::cli::ParseDenyList(list, denied, error)) return false;
   if (denied.HighRes && !denied.Print) {
     error = "--deny highres: lock withholds high-resolution printing only together with print";
     return false;
   }
-  s.PR = denied.Print;
-  s.MD = denied.Modify;
-  s.CP = denied.Copy;
-  s.AN = denied.Annotate;
-  s.DA = denied.Assemble;
-  s.FF = denied.Fill;
-  s.AC = denied.Accessibility;
+  s.DenyPrinting = denied.Print;
+  s.DenyChanging = denied.Modify;
+  s.DenyCopying = denied.Copy;
+  s.DenyAnnotating = denied.Annotate;
+  s.DenyAssembly = denied.Assemble;
+  s.DenyFormFilling = denied.Fill;
+  s.DenyAccessibility = denied.Accessibility;
   return true;
 }
 
@@ -272,13 +272,13 @@ int SettingsError(const std::string& file, const std::string& message) {
 
 // Why the encryption settings would write a copy that is not locked, or
 // that other readers cannot open with its passwords; empty when they hold.
-std::string EncryptionError(const TSettings& s) {
+std::string EncryptionError(const AppSettings& s) {
   if (s.Owner.empty())
     return "--owner is needed: without an owner password any reader opens the copy with full rights "
            "(--no-security writes it unencrypted)";
-  if (sarvane::app::EncryptionLevelOf(s.BT) == sarvane::pdf::el256bitAES) return {};
+  if (sarvane::app::EncryptionLevelOf(s.EncryptionChoice) == sarvane::pdf::el256bitAES) return {};
   auto latin = [](const std::string& password) { return sarvane::pdf::RC4PasswordForWriting(password).has_value(); };
-  if (!latin(s.Owner) || (s.PW && !latin(s.User)))
+  if (!latin(s.Owner) || (s.UseUserPassword && !latin(s.User)))
     return "passwords of --level 40 and 128 may hold only Latin characters (PDFDocEncoding); use --level aes256";
   return {};
 }
@@ -286,12 +286,12 @@ std::string EncryptionError(const TSettings& s) {
 }  // namespace
 
 int CmdLock(int argc, char** argv) {
-  constexpr sarvane::cli::TOptionSpec kLockOptions[] = {
+  constexpr sarvane::cli::OptionSpec kLockOptions[] = {
       {"--settings", true}, {"--unlock", true}, {"--owner", true}, {"--user", true},
       {"--level", true},    {"--deny", true},   {"--out", true},   {"--expire", true},
       {"--url", true},      {"--jobs", true},   {"--no-security", false},
   };
-  sarvane::cli::TParsedOptions parsed;
+  sarvane::cli::ParsedOptions parsed;
   std::string error;
   if (!sarvane::cli::ParseOptions(argc, argv, kLockOptions, parsed, error)) return UsageError(error);
   if (parsed.Help) {
@@ -312,15 +312,15 @@ int CmdLock(int argc, char** argv) {
   if (has("--no-security") && (has("--owner") || has("--user") || has("--deny") || has("--level")))
     return UsageError("--owner, --user, --deny and --level belong to encryption, not to --no-security");
 
-  TSettings settings;
+  AppSettings settings;
   const std::string& settingsFile = value("--settings");
   std::string unusableOutPath;
   if (!settingsFile.empty()) {
     if (!sarvane::FileExists(settingsFile)) return UsageError("settings file '" + settingsFile + "' not found");
     settings = sarvane::app::ReadSettings(settingsFile, unusableOutPath);
     // Out of range it used to mean the weakest level, RC4 40-bit.
-    if (!has("--level") && !has("--no-security") && (settings.BT < 0 || settings.BT > 2))
-      return SettingsError(settingsFile, "[Secu] BT=" + std::to_string(settings.BT) +
+    if (!has("--level") && !has("--no-security") && (settings.EncryptionChoice < 0 || settings.EncryptionChoice > 2))
+      return SettingsError(settingsFile, "[Secu] BT=" + std::to_string(settings.EncryptionChoice) +
                                              " is out of range (0 RC4 128-bit, 1 RC4 40-bit, 2 AES-256)");
     if (!has("--out") && !unusableOutPath.empty())
       return SettingsError(settingsFile, "[PDF] OutPath '" + unusableOutPath +
@@ -328,17 +328,17 @@ int CmdLock(int argc, char** argv) {
   } else {
     settings = sarvane::app::DefaultSettings();
   }
-  settings.EN = !has("--no-security");
+  settings.UseSecurity = !has("--no-security");
   if (has("--unlock")) settings.Open = FromTerminal(value("--unlock"));
   if (has("--owner")) settings.Owner = FromTerminal(value("--owner"));
   if (has("--user")) {
     settings.User = FromTerminal(value("--user"));
-    settings.PW = true;
+    settings.UseUserPassword = true;
   }
   if (has("--level")) {
-    if (value("--level") == "128") settings.BT = 0;
-    else if (value("--level") == "40") settings.BT = 1;
-    else if (value("--level") == "aes256") settings.BT = 2;
+    if (value("--level") == "128") settings.EncryptionChoice = 0;
+    else if (value("--level") == "40") settings.EncryptionChoice = 1;
+    else if (value("--level") == "aes256") settings.EncryptionChoice = 2;
     else return UsageError("--level must be 40, 128 or aes256");
   }
   if (has("--deny")) {
@@ -365,7 +365,7 @@ int CmdLock(int argc, char** argv) {
     settings.LockURL = value("--url");
   }
 
-  if (settings.EN) {
+  if (settings.UseSecurity) {
     if (const std::string why = EncryptionError(settings); !why.empty()) return UsageError(why);
   }
 

@@ -69,12 +69,12 @@ class UsageError : public std::exception {
   std::string message_;
 };
 
-constexpr sarvane::cli::TOptionSpec kRewriteOptions[] = {
+constexpr sarvane::cli::OptionSpec kRewriteOptions[] = {
     {"--password", true}, {"--encrypt", true},  {"--owner", true},        {"--user", true},
     {"--deny", true},     {"--compress", true}, {"--delete-field", true},
 };
 
-Options ReadOptions(const sarvane::cli::TParsedOptions& parsed) {
+Options ReadOptions(const sarvane::cli::ParsedOptions& parsed) {
   Options o;
   o.password = parsed.Value("--password");
   if (parsed.Has("--encrypt")) {
@@ -102,7 +102,7 @@ Options ReadOptions(const sarvane::cli::TParsedOptions& parsed) {
 }
 
 PermissionSet PermissionsWithout(const std::string& list) {
-  sarvane::cli::TDeniedOperations denied;
+  sarvane::cli::DeniedOperations denied;
   std::string error;
   if (!sarvane::cli::ParseDenyList(list, denied, error)) throw UsageError(error);
   return sarvane::cli::PermissionsWithout(denied);
@@ -111,7 +111,7 @@ PermissionSet PermissionsWithout(const std::string& list) {
 }  // namespace
 
 int CmdRewrite(int argc, char** argv) {
-  sarvane::cli::TParsedOptions parsed;
+  sarvane::cli::ParsedOptions parsed;
   if (const auto ended = sarvane::cli::ReadCommandLine("rewrite", kRewriteUsage, argc, argv, kRewriteOptions, parsed))
     return *ended;
   try {

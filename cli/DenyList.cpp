@@ -4,16 +4,16 @@
 
 namespace sarvane::cli {
 
-bool ParseDenyList(const std::string& list, TDeniedOperations& denied, std::string& error) {
+bool ParseDenyList(const std::string& list, DeniedOperations& denied, std::string& error) {
   struct Name {
     const char* text;
-    bool TDeniedOperations::*flag;
+    bool DeniedOperations::*flag;
   };
   static constexpr Name kNames[] = {
-      {"print", &TDeniedOperations::Print},       {"modify", &TDeniedOperations::Modify},
-      {"copy", &TDeniedOperations::Copy},         {"annotate", &TDeniedOperations::Annotate},
-      {"assemble", &TDeniedOperations::Assemble}, {"fill", &TDeniedOperations::Fill},
-      {"accessibility", &TDeniedOperations::Accessibility}, {"highres", &TDeniedOperations::HighRes},
+      {"print", &DeniedOperations::Print},       {"modify", &DeniedOperations::Modify},
+      {"copy", &DeniedOperations::Copy},         {"annotate", &DeniedOperations::Annotate},
+      {"assemble", &DeniedOperations::Assemble}, {"fill", &DeniedOperations::Fill},
+      {"accessibility", &DeniedOperations::Accessibility}, {"highres", &DeniedOperations::HighRes},
   };
   denied = {};
   std::stringstream in(list);
@@ -33,7 +33,7 @@ bool ParseDenyList(const std::string& list, TDeniedOperations& denied, std::stri
   return true;
 }
 
-sarvane::pdf::PermissionSet PermissionsWithout(const TDeniedOperations& denied) {
+sarvane::pdf::PermissionSet PermissionsWithout(const DeniedOperations& denied) {
   using namespace sarvane::pdf;
   PermissionSet permissions = PermissionSet::All();
   if (denied.Print) permissions.Exclude(AllowPrint);

@@ -7,7 +7,7 @@
 
 namespace sarvane::cli {
 
-struct TDeniedOperations {
+struct DeniedOperations {
   bool Print = false, Modify = false, Copy = false, Annotate = false, Assemble = false, Fill = false,
        Accessibility = false, HighRes = false;
 };
@@ -17,10 +17,10 @@ inline constexpr char kDenyNames[] = "print, modify, copy, annotate, assemble, f
 
 // Parses a comma-separated list of names (empty items are skipped). False,
 // with error set, for a name outside the vocabulary.
-bool ParseDenyList(const std::string& list, TDeniedOperations& denied, std::string& error);
+bool ParseDenyList(const std::string& list, DeniedOperations& denied, std::string& error);
 
 // All permissions less the denied ones; print also takes high-resolution
 // printing with it.
-sarvane::pdf::PermissionSet PermissionsWithout(const TDeniedOperations& denied);
+sarvane::pdf::PermissionSet PermissionsWithout(const DeniedOperations& denied);
 
 }  // namespace sarvane::cli

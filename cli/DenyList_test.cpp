@@ -26,7 +26,7 @@ TEST(DenyList, OneVocabularyForEveryCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
-    TDeniedOperations denied;
+    DeniedOperations denied;
     std::string error;
     ASSERT_EQ(ParseDenyList(c.list, denied, error), c.ok) << error;
     if (!c.ok) {

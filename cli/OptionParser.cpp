@@ -10,19 +10,19 @@ const std::string kNoValue;
 const std::vector<std::string> kNoValues;
 }  // namespace
 
-const std::string& TParsedOptions::Value(std::string_view name) const {
+const std::string& ParsedOptions::Value(std::string_view name) const {
   const auto it = values_.find(name);
   return it == values_.end() || it->second.empty() ? kNoValue : it->second.back();
 }
 
-const std::vector<std::string>& TParsedOptions::All(std::string_view name) const {
+const std::vector<std::string>& ParsedOptions::All(std::string_view name) const {
   const auto it = values_.find(name);
   return it == values_.end() ? kNoValues : it->second;
 }
 
-bool ParseOptions(int argc, char** argv, std::span<const TOptionSpec> specs, TParsedOptions& parsed,
+bool ParseOptions(int argc, char** argv, std::span<const OptionSpec> specs, ParsedOptions& parsed,
                   std::string& error) {
-  parsed = TParsedOptions();
+  parsed = ParsedOptions();
   bool optionsEnd = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -40,7 +40,7 @@ bool ParseOptions(int argc, char** argv, std::span<const TOptionSpec> specs, TPa
     }
     const size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) { return s.Name == name; });
+    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.Name == name; });
     if (spec == specs.end()) {
       error = "unknown option '" + std::string(name) + "'";
       return false;
@@ -66,7 +66,7 @@ bool ParseOptions(int argc, char** argv, std::span<const TOptionSpec> specs, TPa
 }
 
 std::optional<int> ReadCommandLine(std::string_view command, std::string_view usage, int argc, char** argv,
-                                   std::span<const TOptionSpec> specs, TParsedOptions& parsed) {
+                                   std::span<const OptionSpec> specs, ParsedOptions& parsed) {
   std::string error;
   if (!ParseOptions(argc, argv, specs, parsed, error)) {
     std::cerr << "sarvane-cli " << command << ": " << error << "\n" << usage;

@@ -11,12 +11,12 @@
 
 namespace sarvane::cli {
 
-struct TOptionSpec {
+struct OptionSpec {
   std::string_view Name;  // "--owner"
   bool TakesValue;
 };
 
-struct TParsedOptions {
+struct ParsedOptions {
   bool Help = false;
   // The files and other operands, in order.
   std::vector<std::string> Operands;
@@ -29,14 +29,14 @@ struct TParsedOptions {
   const std::vector<std::string>& All(std::string_view name) const;
 
  private:
-  friend bool ParseOptions(int, char**, std::span<const TOptionSpec>, TParsedOptions&, std::string&);
+  friend bool ParseOptions(int, char**, std::span<const OptionSpec>, ParsedOptions&, std::string&);
   std::map<std::string, std::vector<std::string>, std::less<>> values_;
 };
 
 // Reads argv (the command's arguments, without the command name) by specs.
 // False, with error set, for an unknown option, a missing value or a value
 // given to a flag.
-bool ParseOptions(int argc, char** argv, std::span<const TOptionSpec> specs, TParsedOptions& parsed,
+bool ParseOptions(int argc, char** argv, std::span<const OptionSpec> specs, ParsedOptions& parsed,
                   std::string& error);
 
 // ParseOptions for a command that ends on a wrong command line and on
@@ -44,6 +44,6 @@ bool ParseOptions(int argc, char** argv, std::span<const TOptionSpec> specs, TPa
 // usage on standard error and gives exit status 1, the second prints the
 // usage on standard output and gives 0. Nothing when the command goes on.
 std::optional<int> ReadCommandLine(std::string_view command, std::string_view usage, int argc, char** argv,
-                                   std::span<const TOptionSpec> specs, TParsedOptions& parsed);
+                                   std::span<const OptionSpec> specs, ParsedOptions& parsed);
 
 }  // namespace sarvane::cli

@@ -8,7 +8,7 @@
 namespace sarvane::cli {
 namespace {
 
-constexpr TOptionSpec kSpecs[] = {{"--owner", true}, {"--delete-field", true}, {"--no-security", false}};
+constexpr OptionSpec kSpecs[] = {{"--owner", true}, {"--delete-field", true}, {"--no-security", false}};
 
 TEST(OptionParser, OneReadingForEveryCommand) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(OptionParser, OneReadingForEveryCommand) {
   for (const Case& c : cases) {
     std::vector<char*> argv;
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
-    TParsedOptions parsed;
+    ParsedOptions parsed;
     std::string error;
     SCOPED_TRACE(testing::PrintToString(c.args));
     ASSERT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), kSpecs, parsed, error), c.ok);
@@ -49,7 +49,7 @@ TEST(OptionParser, FlagsRepeatsAndHelp) {
   std::vector<std::string> args = {"--delete-field", "A", "x.pdf", "--no-security", "--delete-field=B.c", "-h"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  TParsedOptions parsed;
+  ParsedOptions parsed;
   std::string error;
   ASSERT_TRUE(ParseOptions(static_cast<int>(argv.size()), argv.data(), kSpecs, parsed, error));
   EXPECT_TRUE(parsed.Help);

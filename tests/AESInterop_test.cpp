@@ -72,7 +72,7 @@ std::string LowerHex(std::string_view bytes) {
 
 // The permissions qpdf reports for a file and password, in our names.
 std::map<Permission, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
-  const TCommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
+  const CommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
   static const std::pair<const char*, Permission> kLines[] = {
       {"print low resolution: ", AllowPrint},
       {"print high resolution: ", AllowHighResPrint},
@@ -95,7 +95,7 @@ std::map<Permission, bool> QpdfPermissions(const std::string& file, const std::s
 class AESInterop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TTempFolder("sarvane-aes");
+    folder_ = new TempFolder("sarvane-aes");
     dir_ = &folder_->Dir();
     std::ofstream(*dir_ + "source.pdf", std::ios::binary) << SourceDocument();
     text_ = new std::string(Text("source.pdf", ""));
@@ -114,7 +114,7 @@ class AESInterop : public ::testing::Test {
   // qpdf with args from the source into name; returns the path.
   static std::string Make(const std::string& name, const std::string& args) {
     const std::string out = *dir_ + name;
-    const TCommandRun r = RunCommand("qpdf --allow-weak-crypto " + args + " " + Quote(*dir_ + "source.pdf") + " " +
+    const CommandRun r = RunCommand("qpdf --allow-weak-crypto " + args + " " + Quote(*dir_ + "source.pdf") + " " +
                                      Quote(out));
     EXPECT_TRUE(r.status == 0 || r.status == 3) << args << "\n" << r.out;
     return out;
@@ -123,17 +123,17 @@ class AESInterop : public ::testing::Test {
   // pdftotext's text of a file of the folder, opened with a user password.
   static std::string Text(const std::string& name, const std::string& userPassword) {
     const std::string option = userPassword.empty() ? std::string() : " -upw " + Quote(userPassword);
-    const TCommandRun r = RunCommand("pdftotext" + option + " " + Quote(*dir_ + name) + " -", TStderr::Discard);
+    const CommandRun r = RunCommand("pdftotext" + option + " " + Quote(*dir_ + name) + " -", CapturedStderr::Discard);
     EXPECT_EQ(r.status, 0) << name;
     return r.out;
   }
 
-  static TTempFolder* folder_;
+  static TempFolder* folder_;
   static const std::string* dir_;  // with a trailing "/"
   static std::string* text_;       // pdftotext of the source
 };
 
-TTempFolder* AESInterop::folder_ = nullptr;
+TempFolder* AESInterop::folder_ = nullptr;
 const std::string* AESInterop::dir_ = nullptr;
 std::string* AESInterop::text_ = nullptr;
 
@@ -206,7 +206,7 @@ TEST_F(AESInterop, QpdfFilesOpenWithEitherPasswordAndQpdfsKey) {
       EXPECT_EQ(doc.Decryptor()->MethodName(), c.method);
       EXPECT_EQ(doc.Decryptor()->Revision(), c.revision);
       EXPECT_EQ(doc.Encryption().Level(), el256bitAES);  // a re-save stays AES
-      const TCommandRun key =
+      const CommandRun key =
           RunCommand("qpdf --show-encryption-key --show-encryption --password=" + Quote(password) + " " + Quote(file));
       EXPECT_EQ(LowerHex(doc.Decryptor()->Key()), Field(key.out, "Encryption key")) << key.out;
       EXPECT_EQ(doc.PageCount(), 2);
@@ -222,13 +222,13 @@ TEST_F(AESInterop, QpdfFilesOpenWithEitherPasswordAndQpdfsKey) {
     }
 
     // The command line reports the method, and a plain rewrite reads the same.
-    const TCommandRun info = RunCommand(Cli("info --password " + Quote(c.user) + " " + Quote(file)));
+    const CommandRun info = RunCommand(Cli("info --password " + Quote(c.user) + " " + Quote(file)));
     EXPECT_EQ(info.status, 0) << info.out;
     EXPECT_NE(info.out.find("\"method\":\"" + std::string(c.method) + "\",\"revision\":" +
                             std::to_string(c.revision)),
               std::string::npos)
         << info.out;
-    const TCommandRun plain =
+    const CommandRun plain =
         RunCommand(Cli("rewrite --password " + Quote(c.owner) + " " + Quote(file) + " " + Quote(*dir_ + "plain.pdf")));
     ASSERT_EQ(plain.status, 0) << plain.out;
     EXPECT_EQ(RunCommand("qpdf --is-encrypted " + Quote(*dir_ + "plain.pdf")).status, 2);
@@ -316,36 +316,36 @@ TEST_F(AESInterop, OurAES256FilesOpenInQpdfPopplerAndMuPDF) {
     const std::string owner = c.user.empty() ? "o" : "所有者" + c.user;
     const std::string out = *dir_ + "aes256.pdf";
     fs::remove(out);
-    const TCommandRun run = RunCommand(
+    const CommandRun run = RunCommand(
         Cli("rewrite --password " + Quote(c.inputPassword) + " --encrypt aes256 --owner " + Quote(owner) +
             " --user " + Quote(c.user) + (c.deny.empty() ? "" : " --deny " + c.deny) + " " +
             Quote(*dir_ + c.input) + " " + Quote(out)));
     ASSERT_EQ(run.status, 0) << run.out;
 
     for (const std::string& password : {owner, c.user}) {
-      const TCommandRun check = RunCommand("qpdf --check --password=" + Quote(password) + " " + Quote(out));
+      const CommandRun check = RunCommand("qpdf --check --password=" + Quote(password) + " " + Quote(out));
       EXPECT_EQ(check.status, 0) << password << "\n" << check.out;
     }
     EXPECT_NE(RunCommand("qpdf --check --password=wrong " + Quote(out)).status, 0);
-    const TCommandRun show = RunCommand("qpdf --show-encryption --password=" + Quote(owner) + " " + Quote(out));
+    const CommandRun show = RunCommand("qpdf --show-encryption --password=" + Quote(owner) + " " + Quote(out));
     EXPECT_EQ(Field(show.out, "R"), "6") << show.out;
     EXPECT_EQ(Field(show.out, "P"), c.p) << show.out;
     EXPECT_NE(show.out.find("Supplied password is owner password"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("stream encryption method: AESv3"), std::string::npos) << show.out;
     for (const auto& line : c.qpdfLines) EXPECT_NE(show.out.find(line), std::string::npos) << line;
     if (!c.user.empty()) {
-      const TCommandRun user = RunCommand("qpdf --show-encryption --password=" + Quote(c.user) + " " + Quote(out));
+      const CommandRun user = RunCommand("qpdf --show-encryption --password=" + Quote(c.user) + " " + Quote(out));
       EXPECT_NE(user.out.find("Supplied password is user password"), std::string::npos) << user.out;
       EXPECT_EQ(RunCommand("qpdf --requires-password " + Quote(out)).status, 0);
     }
 
     const std::string upw = c.user.empty() ? std::string() : " -upw " + Quote(c.user);
-    const TCommandRun info = RunCommand("pdfinfo" + upw + " " + Quote(out));
+    const CommandRun info = RunCommand("pdfinfo" + upw + " " + Quote(out));
     EXPECT_EQ(Field(info.out, "Encrypted"), std::string("yes (") + c.pdfinfo + " algorithm:AES-256)") << info.out;
     EXPECT_EQ(Field(info.out, "Title"), "AES (test)") << info.out;
     EXPECT_EQ(Text("aes256.pdf", c.user), *text_);
-    const TCommandRun mu = RunCommand("mutool draw -q -F txt -o - -p " + Quote(c.user) + " " + Quote(out),
-                                      TStderr::Discard);
+    const CommandRun mu = RunCommand("mutool draw -q -F txt -o - -p " + Quote(c.user) + " " + Quote(out),
+                                      CapturedStderr::Discard);
     EXPECT_EQ(mu.status, 0);
     EXPECT_NE(mu.out.find("Locked with AES, page one"), std::string::npos) << mu.out;
     EXPECT_NE(mu.out.find("second page (two)"), std::string::npos) << mu.out;
@@ -363,21 +363,21 @@ TEST_F(AESInterop, OurAES256FilesOpenInQpdfPopplerAndMuPDF) {
 // sarvane-cli lock --level aes256 on an AES input unlocked with its owner password.
 TEST_F(AESInterop, LockAtAES256EndToEnd) {
   const std::string input = Make("locked-in.pdf", "--encrypt usr own 256 --print=none --");
-  sarvane::app::testing::TTempHome home;  // the child inherits SARVANE_HOME
+  sarvane::app::testing::TempHome home;  // the child inherits SARVANE_HOME
   const std::string out = home.Dir() + "out";
   fs::create_directories(out);
-  const TCommandRun run = RunCommand(
+  const CommandRun run = RunCommand(
       Cli("lock --level aes256 --unlock own --owner O2 --user U2 --deny copy --out " + Quote(out) + " " + Quote(input)));
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string output = out + "/locked-in.pdf";
-  const TCommandRun show = RunCommand("qpdf --show-encryption --password=O2 " + Quote(output));
+  const CommandRun show = RunCommand("qpdf --show-encryption --password=O2 " + Quote(output));
   EXPECT_EQ(Field(show.out, "R"), "6") << show.out;
   EXPECT_EQ(Field(show.out, "P"), "-20") << show.out;
   EXPECT_NE(show.out.find("Supplied password is owner password"), std::string::npos) << show.out;
   EXPECT_EQ(RunCommand("qpdf --check --password=U2 " + Quote(output)).status, 0);
-  const TCommandRun text = RunCommand("pdftotext -upw U2 " + Quote(output) + " -", TStderr::Discard);
+  const CommandRun text = RunCommand("pdftotext -upw U2 " + Quote(output) + " -", CapturedStderr::Discard);
   EXPECT_EQ(text.out, *text_);
-  EXPECT_EQ(RunCommand("mutool draw -q -F txt -o /dev/null -p U2 " + Quote(output), TStderr::Discard).status, 0);
+  EXPECT_EQ(RunCommand("mutool draw -q -F txt -o /dev/null -p U2 " + Quote(output), CapturedStderr::Discard).status, 0);
   EXPECT_EQ(RunCommand(Cli("lock --level 192 x.pdf")).status, 1);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 bool Have(const char* program) { return RunCommand(std::string("command -v ") + program).status == 0; }
 
-struct TVerdict {
+struct Verdict {
   int Alerts = -1;
   double Covered = -1, Text = -1, Tinted = -1, White = -1;
   bool Settled = false;
@@ -28,12 +28,12 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
                               Quote(FixturePath("lock_three_pages.pdf")));
   ASSERT_EQ(run.status, 0) << run.out;
 
-  std::map<std::string, TVerdict> verdicts;
+  std::map<std::string, Verdict> verdicts;
   const std::regex line(
       R"re(\{"case": "(\w+)", "alerts": \[([^\]]*)\], "covered": ([0-9.]+), "text": ([0-9.]+), "tinted": ([0-9.]+), "white": ([0-9.]+), "settled": (true|false)\})re");
   for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {
     const std::smatch& m = *it;
-    TVerdict& v = verdicts[m[1]];
+    Verdict& v = verdicts[m[1]];
     const std::string alerts = m[2];
     v.Alerts = alerts.empty() ? 0 : 1 + static_cast<int>(std::count(alerts.begin(), alerts.end(), ','));
     v.Covered = std::stod(m[3]);
@@ -44,7 +44,7 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
   }
   ASSERT_EQ(verdicts.size(), 4u) << run.out;
   for (const char* allowed : {"allowed", "allowed_until"}) {
-    const TVerdict& v = verdicts[allowed];
+    const Verdict& v = verdicts[allowed];
     SCOPED_TRACE(allowed);
     EXPECT_TRUE(v.Settled) << run.out;
     EXPECT_EQ(v.Alerts, 0);
@@ -55,7 +55,7 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
     EXPECT_GT(v.White, 0.5) << run.out;
   }
   for (const char* blocked : {"foreign", "expired"}) {
-    const TVerdict& v = verdicts[blocked];
+    const Verdict& v = verdicts[blocked];
     SCOPED_TRACE(blocked);
     EXPECT_TRUE(v.Settled) << run.out;
     EXPECT_EQ(v.Alerts, 1) << run.out;

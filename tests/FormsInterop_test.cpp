@@ -75,14 +75,14 @@ class FormsInterop : public ::testing::Test {
   // qpdf's view and ours, one JSON line each.
   std::pair<std::string, std::string> Views(const std::string& pdf) {
     const auto run = RunCommand(std::string(kPython) + " " + Quote(Path("compare.py")) + " " + Quote(CliPath()) + " " +
-                                Quote(pdf), TStderr::Discard);
+                                Quote(pdf), CapturedStderr::Discard);
     EXPECT_EQ(run.status, 0);
     const size_t newline = run.out.find('\n');
     if (newline == std::string::npos) return {run.out, ""};
     return {run.out.substr(0, newline), run.out.substr(newline + 1)};
   }
 
-  TTempFolder dir_{"forms_interop"};
+  TempFolder dir_{"forms_interop"};
 };
 
 TEST_F(FormsInterop, InfoListsTheFieldsQpdfSees) {

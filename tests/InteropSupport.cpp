@@ -12,9 +12,9 @@
 
 namespace sarvane::interop {
 
-TCommandRun RunCommand(const std::string& command, TStderr stderrTo) {
-  TCommandRun r;
-  const char* redirect = stderrTo == TStderr::Merge ? " 2>&1" : " 2>/dev/null";
+CommandRun RunCommand(const std::string& command, CapturedStderr stderrTo) {
+  CommandRun r;
+  const char* redirect = stderrTo == CapturedStderr::Merge ? " 2>&1" : " 2>/dev/null";
   std::FILE* p = popen((command + redirect).c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -51,13 +51,13 @@ std::string CliPath() { return SARVANE_CLI_PATH; }
 std::string FixturePath(const std::string& name) { return std::string(SARVANE_SOURCE_ROOT "/tests/fixtures/") + name; }
 std::string SourcePath(const std::string& relative) { return std::string(SARVANE_SOURCE_ROOT "/") + relative; }
 
-TTempFolder::TTempFolder(const std::string& prefix) {
+TempFolder::TempFolder(const std::string& prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
   dir_ = tmpl + "/";
 }
 
-TTempFolder::~TTempFolder() {
+TempFolder::~TempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }

@@ -6,17 +6,17 @@
 
 namespace sarvane::interop {
 
-struct TCommandRun {
+struct CommandRun {
   int status = -1;  // the exit code; -1 when the command did not exit normally
   std::string out;
 };
 
 // Where the command's stderr goes: into out beside stdout, or away (for output
 // that is compared byte for byte, such as pdftotext's).
-enum class TStderr { Merge, Discard };
+enum class CapturedStderr { Merge, Discard };
 
 // Runs a shell command and captures what it prints.
-TCommandRun RunCommand(const std::string& command, TStderr stderrTo = TStderr::Merge);
+CommandRun RunCommand(const std::string& command, CapturedStderr stderrTo = CapturedStderr::Merge);
 
 // One shell word, whatever the text holds.
 std::string Quote(const std::string& text);
@@ -38,12 +38,12 @@ std::string SourcePath(const std::string& relative);
 
 // A fresh private folder under the system's temporary folder, removed with
 // everything in it when the object goes.
-class TTempFolder {
+class TempFolder {
  public:
-  explicit TTempFolder(const std::string& prefix);
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
+  explicit TempFolder(const std::string& prefix);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
   // With a trailing "/".
   const std::string& Dir() const { return dir_; }
 

@@ -44,7 +44,7 @@ std::string SourceDocument() {
 
 // The permissions qpdf reports for a file and password, in our names.
 std::map<sarvane::pdf::Permission, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
-  const TCommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
+  const CommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
   static const std::pair<const char*, sarvane::pdf::Permission> kLines[] = {
       {"print low resolution: ", sarvane::pdf::AllowPrint},
       {"print high resolution: ", sarvane::pdf::AllowHighResPrint},
@@ -74,13 +74,13 @@ class LoadInterop : public ::testing::Test {
   // qpdf with args from the source into name; returns the path.
   std::string Make(const std::string& name, const std::string& args) {
     const std::string out = dir_.Dir() + name;
-    const TCommandRun r = RunCommand("qpdf --allow-weak-crypto " + args + " " + Quote(source_) + " " + Quote(out));
+    const CommandRun r = RunCommand("qpdf --allow-weak-crypto " + args + " " + Quote(source_) + " " + Quote(out));
     // 3 is qpdf's "succeeded with warnings".
     EXPECT_TRUE(r.status == 0 || r.status == 3) << args << "\n" << r.out;
     return out;
   }
 
-  TTempFolder dir_{"sarvane-load"};
+  TempFolder dir_{"sarvane-load"};
   std::string source_;
 };
 
@@ -125,7 +125,7 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
     EXPECT_EQ(asked, c.level ? 1 : 0);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 
-    const TCommandRun pages = RunCommand("qpdf --show-npages --password=" + Quote(c.password) + " " + Quote(file));
+    const CommandRun pages = RunCommand("qpdf --show-npages --password=" + Quote(c.password) + " " + Quote(file));
     EXPECT_EQ(doc.PageCount(), std::atoi(pages.out.c_str()));
     EXPECT_EQ(doc.PageCount(), 4);
     const double sizes[4][2] = {{595, 842}, {612, 792}, {300, 400}, {842, 595}};
@@ -157,7 +157,7 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
       }
       EXPECT_EQ(held.Contains(permission), c.owner || allowed) << int(permission);
     }
-    const TCommandRun shown = RunCommand("qpdf --show-encryption --password=" + Quote(c.password) + " " + Quote(file));
+    const CommandRun shown = RunCommand("qpdf --show-encryption --password=" + Quote(c.password) + " " + Quote(file));
     EXPECT_EQ(shown.out.find("Supplied password is owner password") != std::string::npos, c.owner) << shown.out;
   }
 }
@@ -200,11 +200,11 @@ TEST_F(LoadInterop, CliInfoReportsTheFileAndExitCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const TCommandRun r = RunCommand(Quote(cli) + " " + c.args);
+    const CommandRun r = RunCommand(Quote(cli) + " " + c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const std::string& text : c.contains) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   }
-  const TCommandRun user = RunCommand(Quote(cli) + " info --password usr " + Quote(file));
+  const CommandRun user = RunCommand(Quote(cli) + " info --password usr " + Quote(file));
   EXPECT_EQ(user.out.find("\"AllowPrint\""), std::string::npos) << user.out;
 }
 
@@ -264,7 +264,7 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
       ::close(fd);
       ASSERT_TRUE(written);
     }
-    const TCommandRun check = RunCommand("qpdf --check " + Quote(big));
+    const CommandRun check = RunCommand("qpdf --check " + Quote(big));
     ASSERT_EQ(check.status, 0) << check.out;
 
     {
@@ -282,9 +282,9 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
       const std::string copy = dir_.Dir() + "copy.pdf";
       doc.SaveDocument(copy, Document::naKeep);
       EXPECT_LT(fs::file_size(copy), 16u << 10);
-      const TCommandRun copyCheck = RunCommand("qpdf --check --password=u " + Quote(copy));
+      const CommandRun copyCheck = RunCommand("qpdf --check --password=u " + Quote(copy));
       EXPECT_EQ(copyCheck.status, 0) << copyCheck.out;
-      const TCommandRun text = RunCommand("pdftotext -upw u " + Quote(copy) + " -", TStderr::Discard);
+      const CommandRun text = RunCommand("pdftotext -upw u " + Quote(copy) + " -", CapturedStderr::Discard);
       EXPECT_NE(text.out.find("page one near"), std::string::npos) << text.out;
       EXPECT_NE(text.out.find("page two far"), std::string::npos) << text.out;
     }
@@ -298,11 +298,11 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
     const std::string out = dir_.Dir() + "locked";
     fs::create_directories(out);
     fs::create_directories(dir_.Dir() + "home");
-    const TCommandRun lock = RunCommand("SARVANE_HOME=" + Quote(dir_.Dir() + "home") + " " + Quote(CliPath()) +
+    const CommandRun lock = RunCommand("SARVANE_HOME=" + Quote(dir_.Dir() + "home") + " " + Quote(CliPath()) +
                                         " lock --owner o --out " + Quote(out) + " " + Quote(big));
     EXPECT_EQ(lock.status, 0) << lock.out;
     const std::string locked = out + "/" + fs::path(big).filename().string();
-    const TCommandRun lockedText = RunCommand("pdftotext -opw o " + Quote(locked) + " -", TStderr::Discard);
+    const CommandRun lockedText = RunCommand("pdftotext -opw o " + Quote(locked) + " -", CapturedStderr::Discard);
     EXPECT_NE(lockedText.out.find("page two far"), std::string::npos) << lockedText.out;
     fs::remove(big);
   }

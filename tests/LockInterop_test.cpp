@@ -15,7 +15,7 @@
 #include "app/AppResStrings.h"
 #include "app/AppTestSupport.h"
 #include "app/LockJob.h"
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "tests/InteropSupport.h"
@@ -54,7 +54,7 @@ const char kTitle[] = "鍵のかかった文書 Lock test";
 class LockInterop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TTempFolder("sarvane-interop");
+    folder_ = new TempFolder("sarvane-interop");
     dir_ = &folder_->Dir();
     inputs_ = new std::map<std::string, std::string>;
     const std::string fixture = FixturePath("lock_three_pages.pdf");
@@ -71,11 +71,11 @@ class LockInterop : public ::testing::Test {
     };
     for (const Make& m : makes) {
       std::string path = *dir_ + m.name;
-      TCommandRun r = RunCommand("qpdf " + m.args + " " + Quote(fixture) + " " + Quote(path));
+      CommandRun r = RunCommand("qpdf " + m.args + " " + Quote(fixture) + " " + Quote(path));
       ASSERT_EQ(r.status, 0) << m.name << ": " << r.out;
       (*inputs_)[m.name] = path;
     }
-    TCommandRun text = RunCommand("pdftotext " + Quote(fixture) + " -", TStderr::Discard);
+    CommandRun text = RunCommand("pdftotext " + Quote(fixture) + " -", CapturedStderr::Discard);
     ASSERT_EQ(text.status, 0);
     text_ = new std::string(text.out);
     ASSERT_NE(text_->find("golf hotel india"), std::string::npos);
@@ -90,18 +90,18 @@ class LockInterop : public ::testing::Test {
 
   static std::string Input(const std::string& name) { return inputs_->at(name); }
 
-  static TTempFolder* folder_;
+  static TempFolder* folder_;
   static const std::string* dir_;  // the folder's, with a trailing "/"
   static std::map<std::string, std::string>* inputs_;
   static std::string* text_;
 };
 
-TTempFolder* LockInterop::folder_ = nullptr;
+TempFolder* LockInterop::folder_ = nullptr;
 const std::string* LockInterop::dir_ = nullptr;
 std::map<std::string, std::string>* LockInterop::inputs_ = nullptr;
 std::string* LockInterop::text_ = nullptr;
 
-class TQuietHost : public ILockJobHost {
+class QuietHost : public LockJobHost {
  public:
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowErrorMessage(const std::string& text) override { messages.push_back(text); }
@@ -113,16 +113,16 @@ class TQuietHost : public ILockJobHost {
 
 // Sets the seven boxes from letters: P print, M modify, C copy, A annotate,
 // D assembly, F fill, X accessibility.
-void Deny(TSettings& s, const std::string& boxes) {
+void Deny(AppSettings& s, const std::string& boxes) {
   for (char c : boxes) {
     switch (c) {
-      case 'P': s.PR = true; break;
-      case 'M': s.MD = true; break;
-      case 'C': s.CP = true; break;
-      case 'A': s.AN = true; break;
-      case 'D': s.DA = true; break;
-      case 'F': s.FF = true; break;
-      case 'X': s.AC = true; break;
+      case 'P': s.DenyPrinting = true; break;
+      case 'M': s.DenyChanging = true; break;
+      case 'C': s.DenyCopying = true; break;
+      case 'A': s.DenyAnnotating = true; break;
+      case 'D': s.DenyAssembly = true; break;
+      case 'F': s.DenyFormFilling = true; break;
+      case 'X': s.DenyAccessibility = true; break;
     }
   }
 }
@@ -179,20 +179,20 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TTempHome home;
+    TempHome home;
     const std::string out = home.Dir() + "out/";
     fs::create_directories(out);
-    TSettings s = DefaultSettings();
+    AppSettings s = DefaultSettings();
     s.OutPath = out;
     s.Open = c.unlock;
-    s.EN = c.security;
-    s.BT = c.bits == 40 ? 1 : 0;
+    s.UseSecurity = c.security;
+    s.EncryptionChoice = c.bits == 40 ? 1 : 0;
     s.Owner = c.owner;
-    s.PW = c.user != nullptr;
+    s.UseUserPassword = c.user != nullptr;
     s.User = c.user ? c.user : "ignored-while-off";
     Deny(s, c.deny);
-    TQuietHost host;
-    TLockJob job(host, s);
+    QuietHost host;
+    LockJob job(host, s);
     ASSERT_TRUE(job.LoadInputFile(Input(c.input)));
     // The input, decrypted, is held in memory only.
     EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
@@ -205,7 +205,7 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
     EXPECT_EQ(ReadFileBytes(output).substr(0, 8), std::string("%PDF-") + c.version);
 
     const std::string user = c.user && c.security ? c.user : "";
-    TCommandRun enc =
+    CommandRun enc =
         RunCommand("qpdf --show-encryption" + PasswordOption("--password=", c.ownerOpens) + " " + Quote(output));
     if (c.r == 0) {
       EXPECT_NE(enc.out.find("File is not encrypted"), std::string::npos) << enc.out;
@@ -221,7 +221,7 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
     }
 
     // Poppler opens it with the user password alone.
-    TCommandRun info = RunCommand("pdfinfo" + PasswordOption("-upw", user) + " " + Quote(output));
+    CommandRun info = RunCommand("pdfinfo" + PasswordOption("-upw", user) + " " + Quote(output));
     EXPECT_EQ(info.status, 0) << info.out;
     EXPECT_EQ(Field(info.out, "Pages"), "3") << info.out;
     EXPECT_EQ(Field(info.out, "Title"), kTitle) << info.out;
@@ -232,8 +232,8 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
       EXPECT_EQ(Field(info.out, "Encrypted"), std::string("yes (") + c.flags + " algorithm:RC4)") << info.out;
     }
     if (c.checkText) {
-      TCommandRun text =
-          RunCommand("pdftotext" + PasswordOption("-upw", user) + " " + Quote(output) + " -", TStderr::Discard);
+      CommandRun text =
+          RunCommand("pdftotext" + PasswordOption("-upw", user) + " " + Quote(output) + " -", CapturedStderr::Discard);
       EXPECT_EQ(text.status, 0);
       EXPECT_EQ(text.out, *text_);
     }
@@ -257,15 +257,15 @@ TEST_F(LockInterop, InputsThatDoNotOpenAsOwnerAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TTempHome home;
+    TempHome home;
     const std::string out = home.Dir() + "out/";
     fs::create_directories(out);
-    TSettings s = DefaultSettings();
+    AppSettings s = DefaultSettings();
     s.OutPath = out;
-    s.EN = true;
+    s.UseSecurity = true;
     s.Open = c.unlock;
-    TQuietHost host;
-    TLockJob job(host, s);
+    QuietHost host;
+    LockJob job(host, s);
     EXPECT_FALSE(job.LoadInputFile(Input(c.input)));
     EXPECT_EQ(job.FailureFlag(), c.flag);
     EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
@@ -281,11 +281,11 @@ TEST_F(LockInterop, InputsThatDoNotOpenAsOwnerAreRefused) {
 }
 
 TEST_F(LockInterop, EncryptedInputsSelectedOneAfterTheOtherBothLoad) {
-  TTempHome home;
-  TSettings s = DefaultSettings();
+  TempHome home;
+  AppSettings s = DefaultSettings();
   s.Open = "owner0";
-  TQuietHost host;
-  TLockJob job(host, s);
+  QuietHost host;
+  LockJob job(host, s);
   // The unlock password is offered afresh for each load.
   EXPECT_TRUE(job.LoadInputFile(Input("enc128.pdf")));
   EXPECT_TRUE(job.LoadInputFile(Input("enc128.pdf")));
@@ -301,9 +301,9 @@ TEST_F(LockInterop, EncryptedInputsSelectedOneAfterTheOtherBothLoad) {
 // decrypts, with qpdf, to its input's text.
 TEST_F(LockInterop, EveryCopyHasAKeyOfItsOwn) {
   const std::string cli = CliPath();
-  TTempHome home;
+  TempHome home;
   const std::string reversed = home.Dir() + "reversed.pdf";
-  const TCommandRun made = RunCommand("qpdf " + Quote(Input("v13.pdf")) + " --pages " + Quote(Input("v13.pdf")) +
+  const CommandRun made = RunCommand("qpdf " + Quote(Input("v13.pdf")) + " --pages " + Quote(Input("v13.pdf")) +
                                       " 3-1 -- " + Quote(reversed));
   ASSERT_EQ(made.status, 0) << made.out;
   for (const char* level : {"40", "128"}) {
@@ -312,7 +312,7 @@ TEST_F(LockInterop, EveryCopyHasAKeyOfItsOwn) {
     for (const char* folder : {"first", "second"}) {
       const std::string out = home.Dir() + level + "-" + folder;
       fs::create_directories(out);
-      const TCommandRun run = RunCommand(Quote(cli) + " lock --level " + level + " --owner o --user u --out " +
+      const CommandRun run = RunCommand(Quote(cli) + " lock --level " + level + " --owner o --user u --out " +
                                          Quote(out) + " " + Quote(Input("v13.pdf")) + " " + Quote(reversed));
       ASSERT_EQ(run.status, 0) << run.out;
       copies.push_back(out + "/v13.pdf");
@@ -326,16 +326,16 @@ TEST_F(LockInterop, EveryCopyHasAKeyOfItsOwn) {
       const std::string bytes = ReadFileBytes(copies[i]);
       ASSERT_TRUE(std::regex_search(bytes, m, std::regex("/ID \\[ <([0-9A-F]{32})> <[0-9A-F]{32}> \\]")));
       identifiers.insert(m[1]);
-      const TCommandRun shown =
+      const CommandRun shown =
           RunCommand("qpdf --show-encryption --show-encryption-key --password=u " + Quote(copies[i]));
       EXPECT_EQ(shown.status, 0) << shown.out;
       keys.insert(Field(shown.out, "Encryption key"));
       const std::string plain = copies[i] + ".plain";
-      const TCommandRun decrypted =
+      const CommandRun decrypted =
           RunCommand("qpdf --decrypt --password=u " + Quote(copies[i]) + " " + Quote(plain));
       EXPECT_EQ(decrypted.status, 0) << decrypted.out;
-      EXPECT_EQ(RunCommand("pdftotext " + Quote(plain) + " -", TStderr::Discard).out,
-                RunCommand("pdftotext " + Quote(inputs[i]) + " -", TStderr::Discard).out)
+      EXPECT_EQ(RunCommand("pdftotext " + Quote(plain) + " -", CapturedStderr::Discard).out,
+                RunCommand("pdftotext " + Quote(inputs[i]) + " -", CapturedStderr::Discard).out)
           << copies[i];
     }
     EXPECT_EQ(identifiers.size(), copies.size());
@@ -346,23 +346,23 @@ TEST_F(LockInterop, EveryCopyHasAKeyOfItsOwn) {
 TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   const std::string cli = CliPath();
   ASSERT_TRUE(FileExists(cli)) << cli;
-  TTempHome home;  // the child inherits SARVANE_HOME
+  TempHome home;  // the child inherits SARVANE_HOME
   const std::string out = home.Dir() + "out";
   fs::create_directories(out);
 
-  TCommandRun help = RunCommand(Quote(cli) + " lock --help", TStderr::Discard);
+  CommandRun help = RunCommand(Quote(cli) + " lock --help", CapturedStderr::Discard);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--deny LIST"), std::string::npos);
   EXPECT_EQ(RunCommand(Quote(cli) + " lock --level 56 x.pdf").status, 1);
   EXPECT_EQ(RunCommand(Quote(cli) + " lock --deny print,scan x.pdf").status, 1);
   // One vocabulary with rewrite; the lock job withholds highres only with print.
-  TCommandRun highres = RunCommand(Quote(cli) + " lock --deny highres x.pdf");
+  CommandRun highres = RunCommand(Quote(cli) + " lock --deny highres x.pdf");
   EXPECT_EQ(highres.status, 1);
   EXPECT_NE(highres.out.find("only together with print"), std::string::npos) << highres.out;
   EXPECT_EQ(RunCommand(Quote(cli) + " lock").status, 1);
 
   // A good file and one whose unlock password is wrong: both run, exit 1.
-  TCommandRun both =
+  CommandRun both =
       RunCommand(Quote(cli) + " lock --level 40 --deny print,copy --owner o --user u --unlock nope --out " +
                  Quote(out) + " " + Quote(Input("v13.pdf")) + " " + Quote(Input("enc128.pdf")));
   EXPECT_EQ(both.status, 1) << both.out;
@@ -373,19 +373,19 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
                                       "enc128.pdfの処理開始", "パスワードが違います", "enc128.pdfの読み込みエラー",
                                       "enc128.pdfの処理異常"}));
   EXPECT_EQ(ReadFileBytes(output).substr(0, 8), "%PDF-1.3");
-  TCommandRun enc = RunCommand("qpdf --show-encryption --password=o " + Quote(output));
+  CommandRun enc = RunCommand("qpdf --show-encryption --password=o " + Quote(output));
   EXPECT_EQ(Field(enc.out, "R"), "2") << enc.out;
   EXPECT_EQ(Field(enc.out, "P"), "-24") << enc.out;
   EXPECT_EQ(Field(enc.out, "User password"), "u") << enc.out;
   EXPECT_FALSE(FileExists(out + "/enc128.pdf"));
 
   // Settings from a file; the existing output is replaced, unencrypted now.
-  TSettings file = DefaultSettings();
+  AppSettings file = DefaultSettings();
   file.OutPath = out + "/";
   file.Open = "owner0";
   const std::string ini = home.Dir() + "job.ini";
   WriteSettings(ini, file);
-  TCommandRun again = RunCommand(Quote(cli) + " lock --no-security --settings " + Quote(ini) + " " +
+  CommandRun again = RunCommand(Quote(cli) + " lock --no-security --settings " + Quote(ini) + " " +
                                  Quote(Input("v13.pdf")) + " " + Quote(Input("enc128.pdf")));
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(ReadFileBytes(output).find("/Encrypt"), std::string::npos);
@@ -395,7 +395,7 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   // Without --out (and --settings) the copy goes to the current folder.
   const std::string here = home.Dir() + "here";
   fs::create_directories(here);
-  TCommandRun inPlace =
+  CommandRun inPlace =
       RunCommand("cd " + Quote(here) + " && " + Quote(cli) + " lock --owner o " + Quote(Input("v13.pdf")));
   EXPECT_EQ(inPlace.status, 0) << inPlace.out;
   EXPECT_NE(ReadFileBytes(here + "/v13.pdf").find("/Encrypt"), std::string::npos);
@@ -405,7 +405,7 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   fs::create_directories(twin);
   fs::copy_file(Input("v13.pdf"), twin + "/v13.pdf");
   fs::remove(out + "/v13.pdf");
-  TCommandRun twins = RunCommand(Quote(cli) + " lock --owner o --out " + Quote(out) + " " + Quote(Input("v13.pdf")) +
+  CommandRun twins = RunCommand(Quote(cli) + " lock --owner o --out " + Quote(out) + " " + Quote(Input("v13.pdf")) +
                                  " " + Quote(twin + "/v13.pdf"));
   EXPECT_EQ(twins.status, 1) << twins.out;
   EXPECT_EQ(Lines(twins.out).back(),
@@ -414,7 +414,7 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
 
   // A missing output folder is refused, before the input is read.
   const std::string missing = home.Dir() + "missing";
-  TCommandRun failed =
+  CommandRun failed =
       RunCommand(Quote(cli) + " lock --owner o --out " + Quote(missing) + " " + Quote(Input("v13.pdf")));
   EXPECT_EQ(failed.status, 1) << failed.out;
   EXPECT_EQ(Lines(failed.out), (std::vector<std::string>{"v13.pdfの処理異常", missing + "/v13.pdf に書き込めません "
@@ -425,19 +425,19 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
 // asked, are refused with exit status 1 and write nothing.
 TEST_F(LockInterop, CommandLineRefusesLocksThatDoNotLock) {
   const std::string cli = CliPath();
-  TTempHome home;
+  TempHome home;
   const std::string out = home.Dir() + "out";
   fs::create_directories(out);
-  auto ini = [&](const std::string& name, const std::function<void(TSettings&)>& change) {
-    TSettings s = DefaultSettings();
+  auto ini = [&](const std::string& name, const std::function<void(AppSettings&)>& change) {
+    AppSettings s = DefaultSettings();
     s.OutPath = out + "/";
     s.Owner = "owner";
     change(s);
     WriteSettings(home.Dir() + name, s);
     return Quote(home.Dir() + name);
   };
-  const std::string bt7 = ini("bt7.ini", [](TSettings& s) { s.BT = 7; });
-  const std::string gone = ini("gone.ini", [&](TSettings& s) { s.OutPath = home.Dir() + "gone/"; });
+  const std::string bt7 = ini("bt7.ini", [](AppSettings& s) { s.EncryptionChoice = 7; });
+  const std::string gone = ini("gone.ini", [&](AppSettings& s) { s.OutPath = home.Dir() + "gone/"; });
   const struct {
     std::string args;
     std::string message;
@@ -454,7 +454,7 @@ TEST_F(LockInterop, CommandLineRefusesLocksThatDoNotLock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const TCommandRun run = RunCommand(Quote(cli) + " lock " + c.args + " " + Quote(Input("v13.pdf")));
+    const CommandRun run = RunCommand(Quote(cli) + " lock " + c.args + " " + Quote(Input("v13.pdf")));
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     EXPECT_TRUE(FolderEntries(out).empty());
@@ -469,9 +469,9 @@ TEST_F(LockInterop, CommandLineRefusesLocksThatDoNotLock) {
 // decrypted into a work file, and a directory is named as one.
 TEST_F(LockInterop, CommandLineRefusesBeforeDecrypting) {
   const std::string cli = CliPath();
-  TTempHome home;
+  TempHome home;
   const std::string here = ExtractFileDir(Input("enc128.pdf"));
-  const TCommandRun same = RunCommand(Quote(cli) + " lock --unlock owner0 --owner o --out " + Quote(here) + " " +
+  const CommandRun same = RunCommand(Quote(cli) + " lock --unlock owner0 --owner o --out " + Quote(here) + " " +
                                       Quote(Input("enc128.pdf")));
   EXPECT_EQ(same.status, 1) << same.out;
   EXPECT_EQ(Lines(same.out), (std::vector<std::string>{"enc128.pdfの処理異常",
@@ -481,7 +481,7 @@ TEST_F(LockInterop, CommandLineRefusesBeforeDecrypting) {
   const std::string folder = home.Dir() + "folder";
   fs::create_directories(folder);
   fs::create_directories(home.Dir() + "out");
-  const TCommandRun dir =
+  const CommandRun dir =
       RunCommand(Quote(cli) + " lock --owner o --out " + Quote(home.Dir() + "out") + " " + Quote(folder));
   EXPECT_EQ(dir.status, 1) << dir.out;
   EXPECT_NE(dir.out.find(Format(kSInputIsFolder, folder)), std::string::npos) << dir.out;
@@ -490,20 +490,20 @@ TEST_F(LockInterop, CommandLineRefusesBeforeDecrypting) {
 // RC4 passwords beyond ASCII: the copy opens in mutool and qpdf with the
 // password as typed, and an input qpdf locked with one is unlocked.
 TEST_F(LockInterop, NonAsciiRC4PasswordsInteroperate) {
-  if (RunCommand("mutool -v", TStderr::Discard).status != 0) GTEST_SKIP() << "mutool is not installed";
+  if (RunCommand("mutool -v", CapturedStderr::Discard).status != 0) GTEST_SKIP() << "mutool is not installed";
   const std::string cli = CliPath();
-  TTempHome home;
+  TempHome home;
   const std::string user = "p\xC3\xA4ssw\xC3\xB6rd", owner = "\xC3\xB3wn\xC3\xA9r";
   for (const char* level : {"40", "128"}) {
     SCOPED_TRACE(level);
     const std::string out = home.Dir() + "out" + level;
     fs::create_directories(out);
-    const TCommandRun run = RunCommand(Quote(cli) + " lock --level " + level + " --owner " + Quote(owner) +
+    const CommandRun run = RunCommand(Quote(cli) + " lock --level " + level + " --owner " + Quote(owner) +
                                        " --user " + Quote(user) + " --out " + Quote(out) + " " + Quote(Input("v13.pdf")));
     ASSERT_EQ(run.status, 0) << run.out;
     for (const std::string& password : {user, owner}) {
-      const TCommandRun mu = RunCommand("mutool draw -q -F txt -o - -p " + Quote(password) + " " +
-                                        Quote(out + "/v13.pdf"), TStderr::Discard);
+      const CommandRun mu = RunCommand("mutool draw -q -F txt -o - -p " + Quote(password) + " " +
+                                        Quote(out + "/v13.pdf"), CapturedStderr::Discard);
       EXPECT_EQ(mu.status, 0);
       EXPECT_NE(mu.out.find("golf hotel india"), std::string::npos) << mu.out;
       EXPECT_EQ(RunCommand("qpdf --password-mode=unicode --password=" + Quote(password) + " --check " +
@@ -516,7 +516,7 @@ TEST_F(LockInterop, NonAsciiRC4PasswordsInteroperate) {
                          Quote(FixturePath("lock_three_pages.pdf")) + " " + Quote(theirs)).status, 0);
     const std::string again = home.Dir() + "again" + level;
     fs::create_directories(again);
-    const TCommandRun unlock = RunCommand(Quote(cli) + " lock --level aes256 --unlock " + Quote(owner) +
+    const CommandRun unlock = RunCommand(Quote(cli) + " lock --level aes256 --unlock " + Quote(owner) +
                                           " --owner o --out " + Quote(again) + " " + Quote(theirs));
     EXPECT_EQ(unlock.status, 0) << unlock.out;
   }

@@ -60,18 +60,18 @@ class OutlinesInterop : public ::testing::Test {
   // qpdf's view of the outline; extra is passed to the script.
   std::string QpdfView(const std::string& pdf, const std::string& extra = "") {
     const auto run = RunCommand(std::string(kPython) + " " + Quote(FixturePath("outline_view.py")) + " " + Quote(pdf) +
-                                " " + extra, TStderr::Discard);
+                                " " + extra, CapturedStderr::Discard);
     EXPECT_EQ(run.status, 0);
     return run.out;
   }
   std::string InfoView(const std::string& pdf, const std::string& extra = "") {
     const auto run = RunCommand(std::string(kPython) + " " + Quote(Path("info_view.py")) + " " + Quote(CliPath()) +
-                                " info " + extra + " " + Quote(pdf), TStderr::Discard);
+                                " info " + extra + " " + Quote(pdf), CapturedStderr::Discard);
     EXPECT_EQ(run.status, 0);
     return run.out;
   }
 
-  TTempFolder dir_{"outlines_interop"};
+  TempFolder dir_{"outlines_interop"};
 };
 
 TEST_F(OutlinesInterop, RewriteAndLockKeepTheBookmarks) {

@@ -23,7 +23,7 @@ using namespace sarvane::app::testing;
 using namespace sarvane::interop;
 namespace fs = std::filesystem;
 
-struct TInput {
+struct PreparedInput {
   std::string name;   // file name in the inputs folder
   std::string pages;  // qpdf page selection from the three-page fixture
   std::string path;
@@ -36,23 +36,23 @@ struct TInput {
 class ParallelLock : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TTempFolder("sarvane-parallel");
-    inputs_ = new std::vector<TInput>;
+    folder_ = new TempFolder("sarvane-parallel");
+    inputs_ = new std::vector<PreparedInput>;
     const std::pair<const char*, const char*> inputs[] = {
         {"p0.pdf", "1"}, {"p1.pdf", "1-2"}, {"p2.pdf", "1-3"}, {"p3.pdf", "3,2,1"}, {"p4.pdf", "2"},
         {"p5.pdf", "1,3"}, {"p6.pdf", "1-3,1"}, {"p7.pdf", "3"}, {"window.pdf", "2-3"}};
     const std::string fixture = FixturePath("lock_three_pages.pdf");
     for (auto [name, pages] : inputs) {
-      TInput& in = inputs_->emplace_back();
+      PreparedInput& in = inputs_->emplace_back();
       in.name = name;
       in.pages = pages;
       in.path = folder_->Dir() + in.name;
       std::string encrypt = in.name == "p7.pdf" ? " --allow-weak-crypto --encrypt '' x7 128 --use-aes=n --" : "";
-      TCommandRun made = RunCommand("qpdf --empty --pages " + Quote(fixture) + " " + in.pages + " --" + encrypt +
+      CommandRun made = RunCommand("qpdf --empty --pages " + Quote(fixture) + " " + in.pages + " --" + encrypt +
                                     " " + Quote(in.path));
       ASSERT_EQ(made.status, 0) << in.name << ": " << made.out;
-      in.text = RunCommand("pdftotext " + Quote(in.path) + " -", TStderr::Discard).out;
-      in.pageCount = RunCommand("qpdf --show-npages " + Quote(in.path), TStderr::Discard).out;
+      in.text = RunCommand("pdftotext " + Quote(in.path) + " -", CapturedStderr::Discard).out;
+      in.pageCount = RunCommand("qpdf --show-npages " + Quote(in.path), CapturedStderr::Discard).out;
     }
   }
   static void TearDownTestSuite() {
@@ -60,21 +60,21 @@ class ParallelLock : public ::testing::Test {
     delete folder_;
   }
 
-  static const TInput& Input(size_t i) { return (*inputs_)[i]; }
+  static const PreparedInput& Input(size_t i) { return (*inputs_)[i]; }
 
   // The locked copy opens as owner and as user, holds the input's pages
   // and text, and is encrypted with the user password.
-  static void ExpectLocked(const std::string& output, const TInput& in, const std::string& owner,
+  static void ExpectLocked(const std::string& output, const PreparedInput& in, const std::string& owner,
                            const std::string& user) {
     SCOPED_TRACE(output);
-    TCommandRun enc = RunCommand("qpdf --show-encryption --password=" + Quote(owner) + " " + Quote(output));
+    CommandRun enc = RunCommand("qpdf --show-encryption --password=" + Quote(owner) + " " + Quote(output));
     EXPECT_NE(enc.out.find("Supplied password is owner password"), std::string::npos) << enc.out;
     EXPECT_NE(enc.out.find("User password = " + user + "\n"), std::string::npos) << enc.out;
     EXPECT_EQ(RunCommand("qpdf --requires-password " + Quote(output)).status, 0);
     EXPECT_EQ(RunCommand("qpdf --check --password=" + Quote(user) + " " + Quote(output)).status, 0);
-    EXPECT_EQ(RunCommand("qpdf --show-npages --password=" + Quote(user) + " " + Quote(output), TStderr::Discard).out,
+    EXPECT_EQ(RunCommand("qpdf --show-npages --password=" + Quote(user) + " " + Quote(output), CapturedStderr::Discard).out,
               in.pageCount);
-    EXPECT_EQ(RunCommand("pdftotext -upw " + Quote(user) + " " + Quote(output) + " -", TStderr::Discard).out,
+    EXPECT_EQ(RunCommand("pdftotext -upw " + Quote(user) + " " + Quote(output) + " -", CapturedStderr::Discard).out,
               in.text);
   }
 
@@ -83,14 +83,14 @@ class ParallelLock : public ::testing::Test {
             "sarvane-cli: written to " + out + "/" + name};
   }
 
-  static TTempFolder* folder_;
-  static std::vector<TInput>* inputs_;
+  static TempFolder* folder_;
+  static std::vector<PreparedInput>* inputs_;
 };
 
-TTempFolder* ParallelLock::folder_ = nullptr;
-std::vector<TInput>* ParallelLock::inputs_ = nullptr;
+TempFolder* ParallelLock::folder_ = nullptr;
+std::vector<PreparedInput>* ParallelLock::inputs_ = nullptr;
 
-class TQuietHost : public ILockJobHost {
+class QuietHost : public LockJobHost {
  public:
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowErrorMessage(const std::string& text) override { messages.push_back(text); }
@@ -101,7 +101,7 @@ class TQuietHost : public ILockJobHost {
 };
 
 TEST_F(ParallelLock, EightProcessesAndAWindowJobAtOnceEachLockTheirOwnFile) {
-  TTempHome home;  // one application home for all; the children inherit it
+  TempHome home;  // one application home for all; the children inherit it
   const std::string out = home.Dir() + "out";
   fs::create_directories(out);
   const std::string logs = home.Dir() + "logs/";
@@ -119,15 +119,15 @@ TEST_F(ParallelLock, EightProcessesAndAWindowJobAtOnceEachLockTheirOwnFile) {
   std::thread processes([&] { RunCommand(script); });
 
   // The window's job, in this process, meanwhile.
-  TSettings s = DefaultSettings();
+  AppSettings s = DefaultSettings();
   s.OutPath = out + "/";
-  s.EN = true;
+  s.UseSecurity = true;
   s.Owner = "ow";
-  s.PW = true;
+  s.UseUserPassword = true;
   s.User = "uw";
-  TQuietHost host;
-  TLockJob job(host, s);
-  const TInput& window = Input(kProcesses);
+  QuietHost host;
+  LockJob job(host, s);
+  const PreparedInput& window = Input(kProcesses);
   bool windowOk = job.LoadInputFile(window.path) && job.CreatePress();
   processes.join();
 
@@ -163,7 +163,7 @@ TEST_F(ParallelLock, JobsOptionLocksManyFilesInOneRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TTempHome home;
+    TempHome home;
     const std::string out = home.Dir() + "out";
     fs::create_directories(out);
     std::string command = Quote(CliPath()) + " lock --unlock nope --owner own --user usr --out " + Quote(out);
@@ -174,7 +174,7 @@ TEST_F(ParallelLock, JobsOptionLocksManyFilesInOneRun) {
       const std::vector<std::string> lines = i == 7 ? badLines : GoodLines(Input(i).name, out);
       expected.insert(expected.end(), lines.begin(), lines.end());
     }
-    TCommandRun run = RunCommand(command);
+    CommandRun run = RunCommand(command);
     EXPECT_EQ(run.status, c.status) << run.out;
     // Each file's lines whole, the files in the order given.
     EXPECT_EQ(Lines(run.out), expected);
@@ -188,7 +188,7 @@ TEST_F(ParallelLock, JobsOptionLocksManyFilesInOneRun) {
   }
 
   for (const char* jobs : {"0", "-1", "two", "257", ""}) {
-    TCommandRun bad = RunCommand(Quote(CliPath()) + " lock --owner o --jobs=" + jobs + " " + Quote(Input(0).path));
+    CommandRun bad = RunCommand(Quote(CliPath()) + " lock --owner o --jobs=" + jobs + " " + Quote(Input(0).path));
     EXPECT_EQ(bad.status, 1) << jobs;
     EXPECT_NE(bad.out.find("--jobs must be a number from 1 to 256"), std::string::npos) << bad.out;
   }

@@ -128,7 +128,7 @@ struct Input {
 class RewriteInterop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TTempFolder("sarvane-rewrite");
+    folder_ = new TempFolder("sarvane-rewrite");
     dir_ = &folder_->Dir();
     cli_ = new std::string(CliPath());
     inputs_ = new std::map<std::string, Input>;
@@ -142,7 +142,7 @@ class RewriteInterop : public ::testing::Test {
     write("form.pdf", FormFields());
     write("incremental.pdf", IncrementalUpdate(plain));
     auto qpdf = [](const std::string& args, const std::string& in, const std::string& out) {
-      const TCommandRun r = RunCommand("qpdf " + args + " " + Quote(*dir_ + in) + " " + Quote(*dir_ + out));
+      const CommandRun r = RunCommand("qpdf " + args + " " + Quote(*dir_ + in) + " " + Quote(*dir_ + out));
       ASSERT_TRUE(r.status == 0 || r.status == 3) << r.out;
     };
     qpdf("--object-streams=generate", "form.pdf", "objstm.pdf");
@@ -150,7 +150,7 @@ class RewriteInterop : public ::testing::Test {
     // Other writers' layouts: MuPDF's object and cross-reference streams,
     // and cairo's (fonts and content written anew).
     auto convert = [](const std::string& command) {
-      const TCommandRun r = RunCommand(command);
+      const CommandRun r = RunCommand(command);
       ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
     };
     convert("mutool clean -gggg -z " + Quote(*dir_ + "named.pdf") + " " + Quote(*dir_ + "mupdf.pdf"));
@@ -173,34 +173,34 @@ class RewriteInterop : public ::testing::Test {
     delete inputs_;
   }
 
-  static TCommandRun Rewrite(const std::string& args, const std::string& in, const std::string& out) {
+  static CommandRun Rewrite(const std::string& args, const std::string& in, const std::string& out) {
     return RunCommand(Quote(*cli_) + " rewrite " + args + " " + Quote(*dir_ + in) + " " + Quote(*dir_ + out));
   }
   // sarvane-cli lock, with an application home of its own in the folder.
-  static TCommandRun Lock(const std::string& args) {
+  static CommandRun Lock(const std::string& args) {
     fs::create_directories(*dir_ + "home");
     return RunCommand("SARVANE_HOME=" + Quote(*dir_ + "home") + " " + Quote(*cli_) + " lock " + args);
   }
   // poppler takes an owner password with -opw, a user password with -upw.
   static std::string Text(const std::string& file, const std::string& password, bool owner = false) {
     const std::string option = password.empty() ? std::string() : (owner ? " -opw " : " -upw ") + Quote(password);
-    const TCommandRun r = RunCommand("pdftotext" + option + " " + Quote(*dir_ + file) + " -");
+    const CommandRun r = RunCommand("pdftotext" + option + " " + Quote(*dir_ + file) + " -");
     EXPECT_EQ(r.status, 0) << file << ": " << r.out;
     return r.out;
   }
   static void ExpectQpdfCheck(const std::string& file, const std::string& password, const std::string& what) {
-    const TCommandRun r = RunCommand("qpdf --check" + (password.empty() ? std::string() : " --password=" + Quote(password)) +
+    const CommandRun r = RunCommand("qpdf --check" + (password.empty() ? std::string() : " --password=" + Quote(password)) +
                              " " + Quote(*dir_ + file));
     EXPECT_EQ(r.status, 0) << what << "\n" << r.out;
   }
 
-  static TTempFolder* folder_;
+  static TempFolder* folder_;
   static const std::string* dir_;  // the folder's, with a trailing "/"
   static std::string* cli_;
   static std::map<std::string, Input>* inputs_;
 };
 
-TTempFolder* RewriteInterop::folder_ = nullptr;
+TempFolder* RewriteInterop::folder_ = nullptr;
 const std::string* RewriteInterop::dir_ = nullptr;
 std::string* RewriteInterop::cli_ = nullptr;
 std::map<std::string, Input>* RewriteInterop::inputs_ = nullptr;
@@ -251,7 +251,7 @@ TEST_F(RewriteInterop, EveryInputRewritesPlainAndEncrypted) {
       const std::string what = inputName + " -> " + enc.name;
       const std::string out = "out-" + std::to_string(std::hash<std::string>()(what)) + ".pdf";
       const std::string passwordArg = input.password.empty() ? "" : "--password " + Quote(input.password) + " ";
-      const TCommandRun run = Rewrite(passwordArg + enc.args, input.file, out);
+      const CommandRun run = Rewrite(passwordArg + enc.args, input.file, out);
       if (!input.ownerRights && !enc.args.empty()) {
         // A reader with user rights may not change how the file is protected.
         EXPECT_EQ(run.status, 1) << what << "\n" << run.out;
@@ -264,7 +264,7 @@ TEST_F(RewriteInterop, EveryInputRewritesPlainAndEncrypted) {
         // Opened with the user password only: the copy stays encrypted with
         // the same user password and an owner password that is not it.
         ExpectQpdfCheck(out, input.password, what);
-        const TCommandRun show = RunCommand("qpdf --show-encryption --password=" + Quote(input.password) + " " +
+        const CommandRun show = RunCommand("qpdf --show-encryption --password=" + Quote(input.password) + " " +
                                     Quote(*dir_ + out));
         EXPECT_NE(show.out.find("Supplied password is user password"), std::string::npos) << what << "\n" << show.out;
         EXPECT_EQ(Text(out, input.password), inputText) << what;
@@ -278,14 +278,14 @@ TEST_F(RewriteInterop, EveryInputRewritesPlainAndEncrypted) {
       }
       ExpectQpdfCheck(out, "u", what + " (user password)");
       ExpectQpdfCheck(out, "o", what + " (owner password)");
-      const TCommandRun show = RunCommand("qpdf --show-encryption --password=o " + Quote(*dir_ + out));
+      const CommandRun show = RunCommand("qpdf --show-encryption --password=o " + Quote(*dir_ + out));
       EXPECT_EQ(QpdfField(show.out, "R"), enc.R) << what;
       EXPECT_EQ(QpdfField(show.out, "P"), enc.P) << what;
       EXPECT_NE(show.out.find("Supplied password is owner password"), std::string::npos) << what << "\n" << show.out;
       for (const auto& line : enc.qpdfLines) EXPECT_NE(show.out.find(line), std::string::npos) << what << ": " << line;
-      const TCommandRun showUser = RunCommand("qpdf --show-encryption --password=u " + Quote(*dir_ + out));
+      const CommandRun showUser = RunCommand("qpdf --show-encryption --password=u " + Quote(*dir_ + out));
       EXPECT_NE(showUser.out.find("Supplied password is user password"), std::string::npos) << what;
-      const TCommandRun info = RunCommand("pdfinfo -upw u " + Quote(*dir_ + out));
+      const CommandRun info = RunCommand("pdfinfo -upw u " + Quote(*dir_ + out));
       EXPECT_NE(info.out.find("(" + enc.pdfinfo + " algorithm:RC4)"), std::string::npos) << what << "\n" << info.out;
       EXPECT_EQ(Text(out, "u"), inputText) << what;
       // A wrong password opens nothing.
@@ -299,9 +299,9 @@ TEST_F(RewriteInterop, FormFieldsSurvive) {
   for (const auto& [file, password] : {std::pair<std::string, std::string>{"form.pdf", ""}, {"objstm.pdf", ""},
                                        {"rc4-128.pdf", "O"}}) {
     const std::string out = "fields-" + file;
-    const TCommandRun run = Rewrite(password.empty() ? "" : "--password " + password, file, out);
+    const CommandRun run = Rewrite(password.empty() ? "" : "--password " + password, file, out);
     ASSERT_EQ(run.status, 0) << file << "\n" << run.out;
-    const TCommandRun json = RunCommand("qpdf --json --json-key=acroform " + Quote(*dir_ + out));
+    const CommandRun json = RunCommand("qpdf --json --json-key=acroform " + Quote(*dir_ + out));
     EXPECT_NE(json.out.find("\"fullname\": \"customer\""), std::string::npos) << file << "\n" << json.out;
     EXPECT_NE(json.out.find("Sarvane Ltd"), std::string::npos) << file;
     EXPECT_NE(json.out.find("\"fullname\": \"agreed\""), std::string::npos) << file;
@@ -318,7 +318,7 @@ TEST_F(RewriteInterop, CatalogEntriesAndIdentifierSurvive) {
   EXPECT_NE(pdf.find("/Lang (en-GB)"), std::string::npos);
   EXPECT_TRUE(std::regex_search(pdf, std::regex("/ID \\[ <00112233445566778899AABBCCDDEEFF> <[0-9A-F]{32}> \\]\r\n")));
   EXPECT_EQ(pdf.find("<00112233445566778899AABBCCDDEEFF> ]"), std::string::npos);
-  const TCommandRun json = RunCommand("qpdf --json --json-key=pages " + Quote(*dir_ + "kept.pdf"));
+  const CommandRun json = RunCommand("qpdf --json --json-key=pages " + Quote(*dir_ + "kept.pdf"));
   EXPECT_EQ(json.status, 0) << json.out;
 
   // Encrypted: a new file, whose identifier is two new 32-digit hexadecimal
@@ -379,7 +379,7 @@ TEST_F(RewriteInterop, CommandLineErrors) {
   };
   for (const auto& c : cases) {
     const std::string out = std::string("err-") + std::to_string(&c - cases) + ".pdf";
-    const TCommandRun run = Rewrite(c.args, c.in, out);
+    const CommandRun run = Rewrite(c.args, c.in, out);
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.name << "\n" << run.out;
     EXPECT_FALSE(fs::exists(*dir_ + out)) << c.name;
@@ -397,20 +397,20 @@ TEST_F(RewriteInterop, NamesAreTakenExactly) {
   fs::copy_file(*dir_ + "named.pdf", names + "report.pdf");
   const std::string reportText = Text("names/report", "");
 
-  const TCommandRun rewrite = Rewrite("", "names/report", "names/copy.txt");
+  const CommandRun rewrite = Rewrite("", "names/report", "names/copy.txt");
   ASSERT_EQ(rewrite.status, 0) << rewrite.out;
   EXPECT_TRUE(fs::exists(names + "copy.txt"));
   EXPECT_FALSE(fs::exists(names + "copy.txt.pdf"));
   EXPECT_EQ(Text("names/copy.txt", ""), reportText);
 
-  const TCommandRun lock = Lock("--owner o --out " + Quote(names + "out") + " " + Quote(names + "report"));
+  const CommandRun lock = Lock("--owner o --out " + Quote(names + "out") + " " + Quote(names + "report"));
   ASSERT_EQ(lock.status, 0) << lock.out;
   EXPECT_EQ(Text("names/out/report", "o", true), reportText);
   EXPECT_FALSE(fs::exists(names + "out/report.pdf"));
 
   // A missing name is missing, whatever lies beside it with ".pdf".
   fs::remove(names + "report");
-  const TCommandRun missing = Rewrite("", "names/report", "names/none.pdf");
+  const CommandRun missing = Rewrite("", "names/report", "names/none.pdf");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find(names + "report File Not Found"), std::string::npos) << missing.out;
   EXPECT_FALSE(fs::exists(names + "none.pdf"));
@@ -442,8 +442,8 @@ TEST_F(RewriteInterop, CutFilesAreRefusedAndLosslessRepairsWarn) {
     const std::string in = "cut/in-" + std::to_string(&c - cases) + ".pdf";
     std::ofstream(*dir_ + in, std::ios::binary) << c.bytes;
     const std::string copy = "cut/copy-" + std::to_string(&c - cases) + ".pdf";
-    const TCommandRun rewrite = Rewrite("", in, copy);
-    const TCommandRun lock = Lock("--owner o --out " + Quote(*dir_ + "cut/out") + " " + Quote(*dir_ + in));
+    const CommandRun rewrite = Rewrite("", in, copy);
+    const CommandRun lock = Lock("--owner o --out " + Quote(*dir_ + "cut/out") + " " + Quote(*dir_ + in));
     const std::string locked = *dir_ + "cut/out/in-" + std::to_string(&c - cases) + ".pdf";
     if (c.missing > 0) {
       const std::string message = "File is incomplete (object " + std::to_string(c.missing) + ",";
@@ -485,7 +485,7 @@ TEST_F(RewriteInterop, CompressedCopiesReadTheSame) {
 TEST_F(RewriteInterop, SeedsThatRewriteKeepTheirPages) {
   const std::string seeds = SourcePath("fuzz/corpus/open_document/");
   auto pages = [](const std::string& file) {
-    const TCommandRun run = RunCommand(Quote(*cli_) + " info " + Quote(file), TStderr::Discard);
+    const CommandRun run = RunCommand(Quote(*cli_) + " info " + Quote(file), CapturedStderr::Discard);
     const size_t at = run.out.find("\"pages\":");
     return run.status == 0 && at != std::string::npos ? std::stoi(run.out.substr(at + 8)) : -1;
   };
@@ -535,7 +535,7 @@ TEST_F(RewriteInterop, DamagedVariantsAreRepairedWithTheirText) {
       const std::string damaged = "damaged-" + std::to_string(std::hash<std::string>()(what)) + ".pdf";
       std::ofstream(*dir_ + damaged, std::ios::binary) << d.apply(bytes);
       const std::string out = "repaired-" + std::to_string(std::hash<std::string>()(what)) + ".pdf";
-      const TCommandRun run = Rewrite("", damaged, out);
+      const CommandRun run = Rewrite("", damaged, out);
       ASSERT_EQ(run.status, 0) << what << "\n" << run.out;
       EXPECT_NE(run.out.find("warning: The file was damaged and has been repaired"), std::string::npos)
           << what << "\n" << run.out;

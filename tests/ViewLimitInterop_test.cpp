@@ -16,7 +16,7 @@ namespace sarvane::interop {
 namespace {
 
 using sarvane::app::testing::ReadFileBytes;
-using sarvane::app::testing::TTempHome;
+using sarvane::app::testing::TempHome;
 using sarvane::app::testing::WriteFileBytes;
 
 bool Have(const char* program) { return RunCommand(std::string("command -v ") + program).status == 0; }
@@ -29,7 +29,7 @@ size_t Count(const std::string& text, const std::string& what) {
 
 class ViewLimitLock : public ::testing::Test {
  protected:
-  TTempHome home_;
+  TempHome home_;
   std::string Lock(const std::string& options, const std::string& input, int expectStatus = 0) {
     const auto run = RunCommand(Quote(CliPath()) + " lock --owner o --out " + Quote(home_.Dir() + "out") + " " +
                                 options + " " + Quote(input));
@@ -176,7 +176,7 @@ std::string JsonText(const std::string& s) {
 
 TEST(ViewLimitScripts, TemplatesJudgeDateAndAddressInAJavaScriptEngine) {
   if (!Have("node")) GTEST_SKIP() << "node missing";
-  TTempFolder dir("vlscripts");
+  TempFolder dir("vlscripts");
   auto script = [](const std::string& kind, const char* file, const std::string& url) {
     const std::string bytes = ReadFile(ExecutableDir() + kind + "/" + file);
     // ASCII only and balanced parentheses: it goes into a PDF string as it is.

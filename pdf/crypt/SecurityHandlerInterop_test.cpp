@@ -95,21 +95,21 @@ TEST(QpdfInterop, FilesEncryptedByQpdfOpenWithTheSameKeys) {
       {"128 both empty", el128bit, "", "", "--modify-other=n", all - AllowModify},
       {"128 long passwords", el128bit, std::string(40, 'u'), std::string(45, 'o'), "", all},
   };
-  TTempFolder dir("sarvane-crypt");
+  TempFolder dir("sarvane-crypt");
   const std::string in = dir.Dir() + "in.pdf", out = dir.Dir() + "out.pdf";
   ASSERT_EQ(RunCommand("qpdf --empty " + Quote(in)).status, 0);
 
   for (const QpdfCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string bits = c.level == el40bit ? "40" : "128 --use-aes=n";
-    const TCommandRun enc =
+    const CommandRun enc =
         RunCommand("qpdf --allow-weak-crypto --encrypt " + Quote(c.user) + " " + Quote(c.owner) + " " +
             bits + " " + c.flags + " -- " + Quote(in) + " " + Quote(out));
     ASSERT_EQ(enc.status, 0) << enc.out;
-    const TCommandRun json =
+    const CommandRun json =
         RunCommand("qpdf --json=2 --json-key=qpdf --password=" + Quote(c.owner) + " " + Quote(out));
     ASSERT_EQ(json.status, 0) << json.out;
-    const TCommandRun shown = RunCommand("qpdf --show-encryption-key --show-encryption --password=" +
+    const CommandRun shown = RunCommand("qpdf --show-encryption-key --show-encryption --password=" +
                                 Quote(c.owner) + " " + Quote(out));
     ASSERT_EQ(shown.status, 0) << shown.out;
     const size_t keyAt = shown.out.find("Encryption key = ");
@@ -211,15 +211,15 @@ const std::string kContent = "BT /F1 12 Tf 72 712 Td (Hello, reader) Tj ET";
 
 // qpdf decrypts with the given password and shows the plain title and stream.
 void ExpectQpdfDecrypts(const std::string& path, const std::string& password, bool isOwner) {
-  const TCommandRun title =
+  const CommandRun title =
       RunCommand("qpdf --password=" + Quote(password) + " --show-object=3 " + Quote(path));
   ASSERT_EQ(title.status, 0) << title.out;
   EXPECT_NE(title.out.find("(Quarterly figures \\(draft\\))"), std::string::npos) << title.out;
-  const TCommandRun data = RunCommand("qpdf --password=" + Quote(password) +
+  const CommandRun data = RunCommand("qpdf --password=" + Quote(password) +
                              " --show-object=4 --filtered-stream-data " + Quote(path));
   ASSERT_EQ(data.status, 0) << data.out;
   EXPECT_EQ(data.out, kContent);
-  const TCommandRun shown =
+  const CommandRun shown =
       RunCommand("qpdf --show-encryption --password=" + Quote(password) + " " + Quote(path));
   EXPECT_NE(shown.out.find(isOwner ? "Supplied password is owner password"
                                       : "Supplied password is user password"),
@@ -239,7 +239,7 @@ TEST(QpdfInterop, QpdfDecryptsWhatTheWritingSideEncrypts) {
       {el128bit, "OWNER", "USER", PermissionSet::All() - AllowPrint, "P = -2056"},
       {el128bit, "", "only user", PermissionSet::All(), "P = -4"},
   };
-  TTempFolder dir("sarvane-crypt");
+  TempFolder dir("sarvane-crypt");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qpdfP);
     const EncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
@@ -249,12 +249,12 @@ TEST(QpdfInterop, QpdfDecryptsWhatTheWritingSideEncrypts) {
     const std::string path = dir.Dir() + "ours.pdf";
     WriteFile(path, MinimalEncryptedFile(dict->ToText(), trailer.Identifier->ToText(),
                                          w.Encrypted(kTitle, 3), w.Encrypted(kContent, 4)));
-    const TCommandRun check = RunCommand("qpdf --check --password=" + Quote(c.user) + " " + Quote(path));
+    const CommandRun check = RunCommand("qpdf --check --password=" + Quote(c.user) + " " + Quote(path));
     ASSERT_EQ(check.status, 0) << check.out;
     ExpectQpdfDecrypts(path, c.owner.empty() ? c.user : c.owner, !c.owner.empty());
     if (!c.owner.empty()) ExpectQpdfDecrypts(path, c.user, false);
     EXPECT_NE(RunCommand("qpdf --password=wrong --show-object=3 " + Quote(path)).status, 0);
-    const TCommandRun shown =
+    const CommandRun shown =
         RunCommand("qpdf --show-encryption --password=" + Quote(c.user) + " " + Quote(path));
     EXPECT_NE(shown.out.find(c.qpdfP), std::string::npos) << shown.out;
   }
@@ -264,7 +264,7 @@ TEST(QpdfInterop, QpdfDecryptsWhatTheWritingSideEncrypts) {
 // qpdf must read the values derived here, and so must the reading side.
 TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
-  TTempFolder dir("sarvane-crypt");
+  TempFolder dir("sarvane-crypt");
   const std::string id = FromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
   for (int bits : {40, 64, 96, 128}) {
     SCOPED_TRACE(bits);
@@ -301,7 +301,7 @@ TEST(QpdfInterop, Revision3WithShortKeysAgreesWithQpdf) {
     WriteFile(path, MinimalEncryptedFile(dict.ToText(), ids.ToText(), title, content));
     ExpectQpdfDecrypts(path, "owner pw", true);
     ExpectQpdfDecrypts(path, "user pw", false);
-    const TCommandRun shown = RunCommand("qpdf --show-encryption-key --show-encryption --password='user pw' " + Quote(path));
+    const CommandRun shown = RunCommand("qpdf --show-encryption-key --show-encryption --password='user pw' " + Quote(path));
     EXPECT_NE(shown.out.find("Encryption key = " + ToLowerHex(key) + "\n"), std::string::npos)
         << shown.out;
 
@@ -330,7 +330,7 @@ std::unique_ptr<IndirectObject> ReadObjectNumber(Parser& reader, int32_t number)
 // decrypts the strings and streams that follow.
 TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
-  TTempFolder dir("sarvane-crypt");
+  TempFolder dir("sarvane-crypt");
   const std::string plain = dir.Dir() + "plain.pdf", out = dir.Dir() + "enc.pdf";
   WriteFile(plain, MinimalEncryptedFile("", "", kTitle, kContent));
   const struct {
@@ -343,7 +343,7 @@ TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
                {"128 --use-aes=n", "OWNER", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.bits) + " " + c.password);
-    const TCommandRun enc = RunCommand("qpdf --allow-weak-crypto --object-streams=disable --compress-streams=n --encrypt USER OWNER " +
+    const CommandRun enc = RunCommand("qpdf --allow-weak-crypto --object-streams=disable --compress-streams=n --encrypt USER OWNER " +
                                      std::string(c.bits) + " -- " + Quote(plain) + " " + Quote(out));
     ASSERT_EQ(enc.status, 0) << enc.out;
 
@@ -396,10 +396,10 @@ TEST(QpdfInterop, ParserWithTheReadingSideDecryptsQpdfOutput) {
 // typed in UTF-8 here, as on the command line of the tools.
 TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
-  if (RunCommand("mutool -v", TStderr::Discard).status != 0) GTEST_SKIP() << "mutool is not installed";
+  if (RunCommand("mutool -v", CapturedStderr::Discard).status != 0) GTEST_SKIP() << "mutool is not installed";
   const std::string user = "p\xC3\xA4ssw\xC3\xB6rd";              // pässwörd
   const std::string owner = "\xC3\xB3wn\xC3\xA9r \xE2\x82\xAC";  // ównér €
-  TTempFolder dir("sarvane-crypt");
+  TempFolder dir("sarvane-crypt");
   const std::string plain = dir.Dir() + "plain.pdf", theirs = dir.Dir() + "theirs.pdf",
                     ours = dir.Dir() + "ours.pdf";
   // Without streams: qpdf's JSON has then only the encryption's /Length.
@@ -420,9 +420,9 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
     SCOPED_TRACE(c.name);
     // Theirs opens here with both passwords, and the user password comes
     // back from /O as typed.
-    const TCommandRun enc = RunCommand(c.encrypt + " " + Quote(plain) + " " + Quote(theirs));
+    const CommandRun enc = RunCommand(c.encrypt + " " + Quote(plain) + " " + Quote(theirs));
     ASSERT_EQ(enc.status, 0) << enc.out;
-    const TCommandRun json =
+    const CommandRun json =
         RunCommand("qpdf --json=2 --json-key=qpdf --password=" + Quote(owner) + " " + Quote(theirs));
     ASSERT_EQ(json.status, 0) << json.out;
     auto reader = [&] {
@@ -451,11 +451,11 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
     for (const std::string& password : {user, owner}) {
       // qpdf's unicode mode offers the PDFDocEncoding form only, not the raw
       // UTF-8 bytes it would also try by default.
-      const TCommandRun q = RunCommand("qpdf --password-mode=unicode --password=" + Quote(password) +
+      const CommandRun q = RunCommand("qpdf --password-mode=unicode --password=" + Quote(password) +
                                        " --show-object=4 --filtered-stream-data " + Quote(ours));
       EXPECT_EQ(q.status, 0) << q.out;
       EXPECT_EQ(q.out, kContent);
-      const TCommandRun mu = RunCommand("mutool show -p " + Quote(password) + " " + Quote(ours) + " 4");
+      const CommandRun mu = RunCommand("mutool show -p " + Quote(password) + " " + Quote(ours) + " 4");
       EXPECT_EQ(mu.status, 0) << mu.out;
       EXPECT_NE(mu.out.find(kContent), std::string::npos) << mu.out;
       EXPECT_EQ(mu.out.find("cannot authenticate"), std::string::npos) << mu.out;

@@ -17,7 +17,7 @@ namespace {
 using sarvane::interop::HaveQpdf;
 using sarvane::interop::Quote;
 using sarvane::interop::RunCommand;
-using sarvane::interop::TTempFolder;
+using sarvane::interop::TempFolder;
 using testutil::PdfBuilder;
 
 // A file of two pages (objects 3 and 4) plus the objects given, numbered as given.
@@ -35,7 +35,7 @@ std::string TwoPages(const std::map<int, std::string>& objects, const std::strin
 
 class Actions : public ::testing::Test {
  protected:
-  TTempFolder dir_{"actions"};
+  TempFolder dir_{"actions"};
   Document doc_;
 
   void Load(const std::string& data) {

@@ -15,7 +15,7 @@ namespace {
 using sarvane::interop::HaveQpdf;
 using sarvane::interop::Quote;
 using sarvane::interop::RunCommand;
-using sarvane::interop::TTempFolder;
+using sarvane::interop::TempFolder;
 
 std::string OnePage(const std::string& catalogExtra, const std::map<int, std::string>& objects) {
   testutil::PdfBuilder b;
@@ -49,7 +49,7 @@ TEST(DocumentScripts, FiledReplacedAndRemovedBesideTheDocumentsOwn) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.shape);
-    TTempFolder dir("docscripts");
+    TempFolder dir("docscripts");
     std::map<int, std::string> objects = r.objects;
     objects.insert(own.begin(), own.end());
     std::ofstream(dir.Dir() + "in.pdf", std::ios::binary) << OnePage(r.catalog, objects);

@@ -17,8 +17,8 @@ using sarvane::interop::FixturePath;
 using sarvane::interop::HaveQpdf;
 using sarvane::interop::Quote;
 using sarvane::interop::RunCommand;
-using sarvane::interop::TStderr;
-using sarvane::interop::TTempFolder;
+using sarvane::interop::CapturedStderr;
+using sarvane::interop::TempFolder;
 using testutil::PdfBuilder;
 
 // An object's text on one line.
@@ -62,7 +62,7 @@ const char kOutlineCatalog[] = "/Outlines 10 0 R /Dests 30 0 R";
 
 class Outlines : public ::testing::Test {
  protected:
-  TTempFolder dir_{"outlines"};
+  TempFolder dir_{"outlines"};
   Document doc_;
   std::vector<std::string> warnings_;
 
@@ -76,7 +76,7 @@ class Outlines : public ::testing::Test {
   // the check of the links when asked.
   std::string View(const std::string& file, const std::string& extra = "") {
     const auto run = RunCommand("/usr/bin/python3 " + Quote(FixturePath("outline_view.py")) + " " + Quote(file) +
-                                " " + extra, TStderr::Discard);
+                                " " + extra, CapturedStderr::Discard);
     EXPECT_EQ(run.status, 0) << run.out;
     return run.out;
   }

@@ -9,7 +9,7 @@
 namespace sarvane::pdf::doc {
 namespace {
 
-using sarvane::interop::TTempFolder;
+using sarvane::interop::TempFolder;
 using testutil::PdfBuilder;
 
 struct RangeCase {
@@ -56,7 +56,7 @@ TEST(PageRange, ItemsOnAFivePageDocument) {
 
 class PageOps : public ::testing::Test {
  protected:
-  TTempFolder dir_{"pageops"};
+  TempFolder dir_{"pageops"};
   Document doc_;
   void SetUp() override {
     PdfBuilder b;

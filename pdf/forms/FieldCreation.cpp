@@ -52,9 +52,9 @@ int32_t OwnFieldFlags(const FormField& field) { return field.FieldFlags & 7; }
 // A new indirect object holding value, used once (by the reference the
 // caller puts somewhere); the references inside value are to objects made
 // here, whose single use is that reference.
-class TBuilder {
+class AppearanceBuilder {
  public:
-  TBuilder(Document& doc, FormField& field, DictObject& acroForm, double pageTop)
+  AppearanceBuilder(Document& doc, FormField& field, DictObject& acroForm, double pageTop)
       : doc_(doc), store_(doc.Objects()), field_(field), acroForm_(acroForm), pageTop_(pageTop) {
     W = std::fabs(field.Rect.Left - field.Rect.Right);
     H = std::fabs(field.Rect.Top - field.Rect.Bottom);
@@ -449,7 +449,7 @@ double PageTop(Document& doc, int page) {
   return rect[3];
 }
 
-int32_t TBuilder::BuildRadioButton(RadioButtonField& radio, int page) {
+int32_t AppearanceBuilder::BuildRadioButton(RadioButtonField& radio, int page) {
   auto parent = std::make_unique<DictObject>();
   if (!field_.Value.empty()) parent->AddValue("/V", Prepared(field_.Value));
   if (radio.DefaultSelected && radio.SelectedIndex >= 0 &&
@@ -609,7 +609,7 @@ void AddFormField(Document& doc, FormField& field, int page) {
   ObjectStore& store = doc.Objects();
   DictObject* acroForm = &FormDictionary(doc);
 
-  TBuilder builder(doc, field, *acroForm, top);
+  AppearanceBuilder builder(doc, field, *acroForm, top);
   int32_t number = 0;
   if (auto* button = dynamic_cast<PushButtonField*>(&field))
     number = builder.BuildPushButton(*button);

@@ -18,7 +18,7 @@ namespace {
 using sarvane::interop::HaveQpdf;
 using sarvane::interop::Quote;
 using sarvane::interop::RunCommand;
-using sarvane::interop::TTempFolder;
+using sarvane::interop::TempFolder;
 using sarvane::pdf::doc::EFieldNotFound;
 using sarvane::pdf::doc::ENoAcroFields;
 using sarvane::pdf::doc::Document;

@@ -15,7 +15,7 @@ class DocumentTest : public ::testing::Test {
  protected:
   explicit DocumentTest(const std::string& prefix) : dir_(prefix) {}
 
-  sarvane::interop::TTempFolder dir_;
+  sarvane::interop::TempFolder dir_;
   sarvane::pdf::doc::Document doc_;
 
   void Load(const std::string& data) {

@@ -1,4 +1,4 @@
-#include "app/NewCtrls.h"
+#include "app/FileDrop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/SysCtrls.h"
+#include "app/SingleInstance.h"
 #include "platform/Exception.h"
 
 namespace sarvane::app {
@@ -46,7 +46,7 @@ class FileDropTest : public ::testing::Test {
     window_.resize(300, 200);
     edit_ = new QLineEdit(&window_);
     edit_->setGeometry(50, 60, 100, 20);
-    drop_ = new TFileDrop(&window_);
+    drop_ = new FileDrop(&window_);
     drop_->OnFileDrop = [this](QObject* s, int n, const QStringList& f, int x, int y) {
       rec_.sender = s;
       rec_.num = n;
@@ -59,7 +59,7 @@ class FileDropTest : public ::testing::Test {
   }
   QWidget window_;
   QLineEdit* edit_ = nullptr;
-  TFileDrop* drop_ = nullptr;
+  FileDrop* drop_ = nullptr;
   DropRecord rec_;
 };
 
@@ -168,7 +168,7 @@ TEST_F(FileDropTest, ControlMovesTheTargetAndItsDestructionSwitchesDropsOff) {
 }
 
 TEST(FileDropWithoutWindow, HookingWithoutTargetRaises) {
-  TFileDrop drop(nullptr);
+  FileDrop drop(nullptr);
   try {
     drop.Loaded();
     FAIL() << "no exception";

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -175,16 +175,16 @@ void SetChecked(QCheckBox* box, bool checked) { box->setChecked(checked); }
 
 }  // namespace
 
-// --- TLinkLabel ---
+// --- LinkLabel ---
 
-void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
-// --- TOpenDialog ---
+// --- OpenDialog ---
 
-TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+OpenDialog::OpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
 QStringList QtNameFilters(const std::string& filter) {
   QStringList parts = QString::fromUtf8(filter.c_str()).split('|');
@@ -200,7 +200,7 @@ QStringList QtNameFilters(const std::string& filter) {
   return out;
 }
 
-bool TOpenDialog::Execute() {
+bool OpenDialog::Execute() {
   QFileDialog dialog(owner_ ? owner_->window() : nullptr, QString::fromUtf8(Title.c_str()));
   dialog.setObjectName("OpenDialog1");
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -216,21 +216,21 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
-// --- TFileListBox ---
+// --- FileListBox ---
 
-TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {}
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
 
-void TFileListBox::SetDirectory(const std::string& value) {
+void FileListBox::SetDirectory(const std::string& value) {
   directory_ = IncludeTrailingPathDelimiter(value);
   Update();
 }
 
-void TFileListBox::SetMask(const QString& value) {
+void FileListBox::SetMask(const QString& value) {
   mask_ = value;
   Update();
 }
 
-void TFileListBox::Update() {
+void FileListBox::Update() {
   clear();
   if (directory_.empty()) return;
   QDir dir(FromPath(directory_));
@@ -241,7 +241,7 @@ void TFileListBox::Update() {
   addItems(dir.entryList());
 }
 
-std::string TFileListBox::ItemPath(int index) const {
+std::string FileListBox::ItemPath(int index) const {
   QListWidgetItem* it = item(index);
   return it ? directory_ + ToPath(it->text()) : std::string();
 }
@@ -261,16 +261,16 @@ QPoint ClampToScreens(QPoint pos, QSize frameSize, const QList<QRect>& screens) 
   return QPoint(x, y);
 }
 
-// --- TForm1 ---
+// --- MainWindow ---
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("Form1");
   setWindowTitle(kApplicationTitle);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
   // The guard goes first: a second copy ends before it builds anything.
-  SingleInstance1 = new TSingleInstance(this);
+  SingleInstance1 = new SingleInstance(this);
   SingleInstance1->setObjectName("SingleInstance1");
   SingleInstance1->SetDupInstAction(diActivateFirst);
   SingleInstance1->SetErrorMessage(kDefaultDupErrorMessage);
@@ -319,25 +319,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   created_ = true;
   // A file to open is selected as a drop would select it, once the window
   // runs; so is one a later copy hands over.
-  connect(SingleInstance1, &TSingleInstance::OpenRequested, this, [this](const QString& path) { OpenFile(path); });
+  connect(SingleInstance1, &SingleInstance::OpenRequested, this, [this](const QString& path) { OpenFile(path); });
   if (const std::string path = FileToOpen(); !path.empty()) {
     QMetaObject::invokeMethod(this, [this, path] { OpenFile(FromPath(path)); }, Qt::QueuedConnection);
   }
 }
 
-std::string& TForm1::FileToOpen() {
+std::string& MainWindow::FileToOpen() {
   static std::string path;
   return path;
 }
 
-void TForm1::SetFileToOpen(const std::string& path) { FileToOpen() = path; }
+void MainWindow::SetFileToOpen(const std::string& path) { FileToOpen() = path; }
 
-void TForm1::OpenFile(const QString& path) { FileDrop1FileDrop(nullptr, 1, {path}, 0, 0); }
+void MainWindow::OpenFile(const QString& path) { FileDrop1FileDrop(nullptr, 1, {path}, 0, 0); }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
 template <typename F>
-void TForm1::Guarded(F&& handler) {
+void MainWindow::Guarded(F&& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
@@ -347,7 +347,7 @@ void TForm1::Guarded(F&& handler) {
   }
 }
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
   auto label = [](QWidget* parent, const char* name, const char* text, int x, int y) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(name);
@@ -486,7 +486,7 @@ void TForm1::BuildControls() {
   Button1->setObjectName("Button1");
   Button1->setGeometry(296, 16, 33, 25);
   Panel3 = panel(TabSheet3, "Panel3", QRect(160, 256, 177, 73), QFrame::Sunken, QFrame::StyledPanel);
-  LabelHP = new TLinkLabel(kMakerName, Panel3);
+  LabelHP = new LinkLabel(kMakerName, Panel3);
   LabelHP->setObjectName("LabelHP");
   {
     QFont f = font();
@@ -496,14 +496,14 @@ void TForm1::BuildControls() {
     f.setUnderline(true);
     LabelHP->setFont(f);
   }
-  LabelMail = new TLinkLabel(kMakerMail, Panel3);
+  LabelMail = new LinkLabel(kMakerMail, Panel3);
   LabelMail->setObjectName("LabelMail");
   {
     QFont f = font();
     f.setUnderline(true);
     LabelMail->setFont(f);
   }
-  for (TLinkLabel* link : {LabelHP, LabelMail}) {
+  for (LinkLabel* link : {LabelHP, LabelMail}) {
     link->setCursor(Qt::PointingHandCursor);
     QPalette pal = link->palette();
     pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
@@ -535,7 +535,7 @@ void TForm1::BuildControls() {
 
   // Right: the output folder's PDF files.
   Panel4 = panel(this, "Panel4", QRect(353, 0, 204, 366), QFrame::Plain, QFrame::NoFrame);
-  FileListBox1 = new TFileListBox(Panel4);
+  FileListBox1 = new FileListBox(Panel4);
   FileListBox1->setObjectName("FileListBox1");
   FileListBox1->setGeometry(0, 0, 204, 321);
   FileListBox1->SetMask("*.pdf");
@@ -544,7 +544,7 @@ void TForm1::BuildControls() {
       flatButton(Panel4, "SpeedButtonOutDir", "出力フォルダを開く", QRect(32, 328, 153, 33), OpenFolderArrowGlyph());
 }
 
-void TForm1::FitTexts() {
+void MainWindow::FitTexts() {
   // The layout was made for a narrower face than the fonts found here: a
   // caption that would be cut is set a little narrower instead, down to a
   // readable limit.
@@ -579,9 +579,9 @@ void TForm1::FitTexts() {
   if (LabelMail->text() != mail) LabelMail->setToolTip(mail);
 }
 
-void TForm1::CreateComponents() {
+void MainWindow::CreateComponents() {
   // The job reads the settings values live, as the controls store them.
-  lockJob_ = std::make_unique<TLockJob>(*this, settings_);
+  lockJob_ = std::make_unique<LockJob>(*this, settings_);
   OnLoadInputFile = [this](const std::string& path) { return lockJob_->LoadInputFile(path); };
   OnCreatePress = [this](const std::string& input) {
     bool ok = lockJob_->CreatePress(input);
@@ -589,7 +589,7 @@ void TForm1::CreateComponents() {
     return ok ? prDone : prFailed;
   };
 
-  OpenDialog1 = new TOpenDialog(this);
+  OpenDialog1 = new OpenDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
   OpenDialog1->Title = "ファイルの読み込み";
 
@@ -600,25 +600,25 @@ void TForm1::CreateComponents() {
   mnuAllDelete = PopupMenu1->addAction("全て削除");
   mnuAllDelete->setObjectName("mnuAllDelete");
 
-  FolderDialog1 = new TFolderDialog(this);
+  FolderDialog1 = new FolderDialog(this);
   FolderDialog1->setObjectName("FolderDialog1");
   FolderDialog1->SetTitle(kDefaultFolderDialogTitle);
 
-  FileDrop1 = new TFileDrop(this);
+  FileDrop1 = new FileDrop(this);
   FileDrop1->setObjectName("FileDrop1");
   FileDrop1->Loaded();
 }
 
-void TForm1::ConnectHandlers() {
+void MainWindow::ConnectHandlers() {
   connect(SpeedButtonLoad, &QToolButton::clicked, this, [this] { SpeedButtonLoadClick(); });
   connect(SpeedButtonCreate, &QToolButton::clicked, this, [this] { SpeedButtonCreateClick(); });
-  const std::pair<QCheckBox*, void (TForm1::*)()> boxes[] = {
-      {CheckBox11, &TForm1::CheckBox11Click},        {CheckBox1, &TForm1::CheckBox1Click},
-      {CheckBox2, &TForm1::CheckBox2Click},          {CheckBox3, &TForm1::CheckBox3Click},
-      {CheckBox4, &TForm1::CheckBox4Click},          {CheckBox5, &TForm1::CheckBox5Click},
-      {CheckBox6, &TForm1::CheckBox6Click},          {CheckBox7, &TForm1::CheckBox7Click},
-      {CheckBox8, &TForm1::CheckBox8Click},          {CheckBoxLockDate, &TForm1::CheckBoxLockDateClick},
-      {CheckBoxLockURL, &TForm1::CheckBoxLockURLClick}};
+  const std::pair<QCheckBox*, void (MainWindow::*)()> boxes[] = {
+      {CheckBox11, &MainWindow::CheckBox11Click},        {CheckBox1, &MainWindow::CheckBox1Click},
+      {CheckBox2, &MainWindow::CheckBox2Click},          {CheckBox3, &MainWindow::CheckBox3Click},
+      {CheckBox4, &MainWindow::CheckBox4Click},          {CheckBox5, &MainWindow::CheckBox5Click},
+      {CheckBox6, &MainWindow::CheckBox6Click},          {CheckBox7, &MainWindow::CheckBox7Click},
+      {CheckBox8, &MainWindow::CheckBox8Click},          {CheckBoxLockDate, &MainWindow::CheckBoxLockDateClick},
+      {CheckBoxLockURL, &MainWindow::CheckBoxLockURLClick}};
   // toggled, not clicked: a box set from the settings stores its value too.
   for (auto [box, handler] : boxes)
     connect(box, &QCheckBox::toggled, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
@@ -638,8 +638,8 @@ void TForm1::ConnectHandlers() {
           [this](const QPoint& pos) { PopupMenu1->popup(FileListBox1->viewport()->mapToGlobal(pos)); });
   connect(mnuDelete, &QAction::triggered, this, [this] { mnuDeleteClick(); });
   connect(mnuAllDelete, &QAction::triggered, this, [this] { mnuAllDeleteClick(); });
-  connect(LabelHP, &TLinkLabel::clicked, this, [this] { LabelHPClick(); });
-  connect(LabelMail, &TLinkLabel::clicked, this, [this] { LabelMailClick(); });
+  connect(LabelHP, &LinkLabel::clicked, this, [this] { LabelHPClick(); });
+  connect(LabelMail, &LinkLabel::clicked, this, [this] { LabelMailClick(); });
   // The drop event returns to the drag source first; the selection (which
   // may take long and show message boxes) runs afterwards.
   // Only a PDF first in the drag is taken, and none while a job runs; the
@@ -654,7 +654,7 @@ void TForm1::ConnectHandlers() {
 
 // --- start-up and close ---
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
   CreateWorkFolder();
   // What jobs of ended runs left behind; running jobs keep their folders.
   CleanStaleJobFolders();
@@ -670,21 +670,21 @@ void TForm1::FormCreate() {
   settings_.Left = placed.x();
   settings_.Top = placed.y();
 
-  TSettings read = settings_;
+  AppSettings read = settings_;
   EditOpenPW->setText(FromAnsi(read.Open));
   EditOwnerPW->setText(FromAnsi(read.Owner));
   EditUserPW->setText(FromAnsi(read.User));
-  SetChecked(CheckBox11, read.EN);
-  SetChecked(CheckBox1, read.PW);
-  SetChecked(CheckBox2, read.PR);
-  SetChecked(CheckBox3, read.MD);
-  SetChecked(CheckBox4, read.CP);
-  SetChecked(CheckBox5, read.AN);
-  SetChecked(CheckBox6, read.DA);
-  SetChecked(CheckBox7, read.FF);
-  SetChecked(CheckBox8, read.AC);
+  SetChecked(CheckBox11, read.UseSecurity);
+  SetChecked(CheckBox1, read.UseUserPassword);
+  SetChecked(CheckBox2, read.DenyPrinting);
+  SetChecked(CheckBox3, read.DenyChanging);
+  SetChecked(CheckBox4, read.DenyCopying);
+  SetChecked(CheckBox5, read.DenyAnnotating);
+  SetChecked(CheckBox6, read.DenyAssembly);
+  SetChecked(CheckBox7, read.DenyFormFilling);
+  SetChecked(CheckBox8, read.DenyAccessibility);
   // Below 0 selects none; an unknown value the 40-bit item, as it always did.
-  int index = RadioGroupIndexOf(read.BT);
+  int index = RadioGroupIndexOf(read.EncryptionChoice);
   if (index < 0) {
     RadioGroup1Buttons->setExclusive(false);
     for (QAbstractButton* b : RadioGroup1Buttons->buttons()) b->setChecked(false);
@@ -692,7 +692,7 @@ void TForm1::FormCreate() {
   } else {
     RadioGroup1Buttons->button(index)->setChecked(true);
   }
-  settings_.BT = index;
+  settings_.EncryptionChoice = index;
   SetChecked(CheckBoxLockDate, read.LockDateOn);
   SetChecked(CheckBoxLockURL, read.LockURLOn);
   EditURL->setText(FromAnsi(read.LockURL));
@@ -723,14 +723,14 @@ void TForm1::FormCreate() {
   PageControl1->setCurrentWidget(TabSheet1);
 }
 
-bool TForm1::PlatformReportsPositions() const {
+bool MainWindow::PlatformReportsPositions() const {
   // Wayland keeps window positions to the compositor: pos() is always 0,0.
   return !QGuiApplication::platformName().startsWith("wayland");
 }
 
-void TForm1::FormClose() { SaveSettings(); }
+void MainWindow::FormClose() { SaveSettings(); }
 
-void TForm1::SaveSettings() {
+void MainWindow::SaveSettings() {
   bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   if (normal && PlatformReportsPositions()) {
     QPoint frame = pos();
@@ -744,7 +744,7 @@ void TForm1::SaveSettings() {
   WriteSettings(settings_);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (terminated_ || !created_) {
     event->accept();
     return;
@@ -765,7 +765,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // --- file selection ---
 
-void TForm1::SpeedButtonLoadClick() {
+void MainWindow::SpeedButtonLoadClick() {
   if (busy_) return;
   Guarded([this] {
     OpenDialog1->Filter = "pdf file(*.pdf)|*.pdf";
@@ -778,7 +778,7 @@ void TForm1::SpeedButtonLoadClick() {
   });
 }
 
-void TForm1::FileDrop1FileDrop(QObject*, int Num, const QStringList& Files, int, int) {
+void MainWindow::FileDrop1FileDrop(QObject*, int Num, const QStringList& Files, int, int) {
   if (busy_) return;
   Guarded([&] {
     if (Num < 1 || Files.isEmpty()) return;
@@ -792,7 +792,7 @@ void TForm1::FileDrop1FileDrop(QObject*, int Num, const QStringList& Files, int,
 }
 
 template <typename Step>
-auto TForm1::RunStep(Step&& step) {
+auto MainWindow::RunStep(Step&& step) {
   warnings_.clear();
   busy_ = true;
   struct Done {
@@ -802,7 +802,7 @@ auto TForm1::RunStep(Step&& step) {
   return step();
 }
 
-bool TForm1::LoadInputFile(const std::string& path) {
+bool MainWindow::LoadInputFile(const std::string& path) {
   // Call point of the lock job's selection step.
   if (!OnLoadInputFile) return false;
   const bool ok = RunStep([&] { return OnLoadInputFile(path); });
@@ -812,7 +812,7 @@ bool TForm1::LoadInputFile(const std::string& path) {
 
 // --- the create press ---
 
-void TForm1::SpeedButtonCreateClick() {
+void MainWindow::SpeedButtonCreateClick() {
   if (busy_) return;
   Guarded([this] {
     if (currentInput_.empty() || !FileExists(currentInput_)) return;
@@ -825,7 +825,7 @@ void TForm1::SpeedButtonCreateClick() {
   });
 }
 
-TForm1::TPressResult TForm1::CreatePress(const std::string& input) {
+MainWindow::PressResult MainWindow::CreatePress(const std::string& input) {
   if (!OnCreatePress) return prFailed;
   // The choices this lock is made with are kept now, not only on close: a
   // session that ends any other way must not lose them. A file that cannot
@@ -834,60 +834,60 @@ TForm1::TPressResult TForm1::CreatePress(const std::string& input) {
     SaveSettings();
   } catch (const std::exception&) {
   }
-  const TPressResult result = RunStep([&] { return OnCreatePress(input); });
+  const PressResult result = RunStep([&] { return OnCreatePress(input); });
   if (result == prDone) ShowHeldWarnings(input);
   return result;
 }
 
 // --- settings values ---
 
-void TForm1::CheckBox11Click() { settings_.EN = CheckBox11->isChecked(); }
-void TForm1::CheckBox1Click() { settings_.PW = CheckBox1->isChecked(); }
-void TForm1::CheckBox2Click() { settings_.PR = CheckBox2->isChecked(); }
-void TForm1::CheckBox3Click() { settings_.MD = CheckBox3->isChecked(); }
-void TForm1::CheckBox4Click() { settings_.CP = CheckBox4->isChecked(); }
-void TForm1::CheckBox5Click() { settings_.AN = CheckBox5->isChecked(); }
-void TForm1::CheckBox6Click() { settings_.DA = CheckBox6->isChecked(); }
-void TForm1::CheckBox7Click() { settings_.FF = CheckBox7->isChecked(); }
-void TForm1::CheckBox8Click() { settings_.AC = CheckBox8->isChecked(); }
-void TForm1::CheckBoxLockDateClick() { settings_.LockDateOn = CheckBoxLockDate->isChecked(); }
-void TForm1::CheckBoxLockURLClick() { settings_.LockURLOn = CheckBoxLockURL->isChecked(); }
-void TForm1::RadioGroup1Click() { settings_.BT = RadioGroup1Buttons->checkedId(); }
+void MainWindow::CheckBox11Click() { settings_.UseSecurity = CheckBox11->isChecked(); }
+void MainWindow::CheckBox1Click() { settings_.UseUserPassword = CheckBox1->isChecked(); }
+void MainWindow::CheckBox2Click() { settings_.DenyPrinting = CheckBox2->isChecked(); }
+void MainWindow::CheckBox3Click() { settings_.DenyChanging = CheckBox3->isChecked(); }
+void MainWindow::CheckBox4Click() { settings_.DenyCopying = CheckBox4->isChecked(); }
+void MainWindow::CheckBox5Click() { settings_.DenyAnnotating = CheckBox5->isChecked(); }
+void MainWindow::CheckBox6Click() { settings_.DenyAssembly = CheckBox6->isChecked(); }
+void MainWindow::CheckBox7Click() { settings_.DenyFormFilling = CheckBox7->isChecked(); }
+void MainWindow::CheckBox8Click() { settings_.DenyAccessibility = CheckBox8->isChecked(); }
+void MainWindow::CheckBoxLockDateClick() { settings_.LockDateOn = CheckBoxLockDate->isChecked(); }
+void MainWindow::CheckBoxLockURLClick() { settings_.LockURLOn = CheckBoxLockURL->isChecked(); }
+void MainWindow::RadioGroup1Click() { settings_.EncryptionChoice = RadioGroup1Buttons->checkedId(); }
 
-void TForm1::MonthCalendar1Click() {
+void MainWindow::MonthCalendar1Click() {
   limitDate_ = MonthCalendar1->selectedDate().toString(kLimitDateFormat).toStdString();
   settings_.LimitDate = limitDate_;
   CheckBoxLockDateClick();
 }
 
-void TForm1::EditOpenPWChange() { settings_.Open = ToAnsi(EditOpenPW->text()); }
-void TForm1::EditOwnerPWChange() { settings_.Owner = ToAnsi(EditOwnerPW->text()); }
-void TForm1::EditUserPWChange() { settings_.User = ToAnsi(EditUserPW->text()); }
-void TForm1::EditURLChange() { settings_.LockURL = ToAnsi(EditURL->text()); }
+void MainWindow::EditOpenPWChange() { settings_.Open = ToAnsi(EditOpenPW->text()); }
+void MainWindow::EditOwnerPWChange() { settings_.Owner = ToAnsi(EditOwnerPW->text()); }
+void MainWindow::EditUserPWChange() { settings_.User = ToAnsi(EditUserPW->text()); }
+void MainWindow::EditURLChange() { settings_.LockURL = ToAnsi(EditURL->text()); }
 
 // --- output folder and its files ---
 
-void TForm1::SetOutputFolder(const std::string& folder) {
+void MainWindow::SetOutputFolder(const std::string& folder) {
   settings_.OutPath = IncludeTrailingPathDelimiter(folder);
   EditOutPath->setText(FromPath(settings_.OutPath));
   FileListBox1->SetDirectory(settings_.OutPath);
 }
 
-void TForm1::Button1Click() {
+void MainWindow::Button1Click() {
   Guarded([this] {
     if (!FolderDialog1->Execute()) return;
     SetOutputFolder(FolderDialog1->Directory());
   });
 }
 
-void TForm1::SpeedButtonOutDirClick() {
+void MainWindow::SpeedButtonOutDirClick() {
   Guarded([this] {
     if (!DirectoryExists(settings_.OutPath)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(settings_.OutPath)));
   });
 }
 
-void TForm1::FileListBox1DblClick() {
+void MainWindow::FileListBox1DblClick() {
   Guarded([this] {
     int index = FileListBox1->currentRow();
     if (FileListBox1->count() == 0 || index < 0) return;
@@ -895,7 +895,7 @@ void TForm1::FileListBox1DblClick() {
   });
 }
 
-void TForm1::mnuDeleteClick() {
+void MainWindow::mnuDeleteClick() {
   Guarded([this] {
     int index = FileListBox1->currentRow();
     if (FileListBox1->count() == 0 || index < 0) return;
@@ -904,7 +904,7 @@ void TForm1::mnuDeleteClick() {
   });
 }
 
-void TForm1::mnuAllDeleteClick() {
+void MainWindow::mnuAllDeleteClick() {
   Guarded([this] {
     // Exactly the files the user sees go: one that came into the folder
     // after the list was read is left alone.
@@ -927,7 +927,7 @@ void TForm1::mnuAllDeleteClick() {
   });
 }
 
-bool TForm1::Ask(const QString& question) {
+bool MainWindow::Ask(const QString& question) {
   QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
   // A stray Enter or Escape must not say yes.
   box.setDefaultButton(QMessageBox::No);
@@ -936,23 +936,23 @@ bool TForm1::Ask(const QString& question) {
   return answer == QMessageBox::Yes;
 }
 
-void TForm1::SetQuestionPresenter(std::function<int(QMessageBox&)> presenter) {
+void MainWindow::SetQuestionPresenter(std::function<int(QMessageBox&)> presenter) {
   QuestionPresenter() = std::move(presenter);
 }
 
-void TForm1::LabelHPClick() {
+void MainWindow::LabelHPClick() {
   Guarded([] { QDesktopServices::openUrl(QUrl(kMakerHomePage)); });
 }
 
-void TForm1::LabelMailClick() {
+void MainWindow::LabelMailClick() {
   Guarded([] { QDesktopServices::openUrl(QUrl(QString("mailto:") + kMakerMail)); });
 }
 
-// --- ILockJobHost ---
+// --- LockJobHost ---
 
-void TForm1::ShowStatus(const std::string& text) { SetStatusText(FromUtf8(text)); }
+void MainWindow::ShowStatus(const std::string& text) { SetStatusText(FromUtf8(text)); }
 
-void TForm1::SetStatusText(const QString& text) {
+void MainWindow::SetStatusText(const QString& text) {
   // A long name is shortened in its middle, so that the end of the line
   // (処理完了 or 処理異常) stays in sight; the whole text is the tool tip.
   const int room = LabelState->contentsRect().width();
@@ -961,19 +961,19 @@ void TForm1::SetStatusText(const QString& text) {
   LabelState->setToolTip(shown == text ? QString() : text);
 }
 
-bool TForm1::IsPdfName(const std::string& path) {
+bool MainWindow::IsPdfName(const std::string& path) {
   std::string ext = ExtractFileExt(path);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext == ".pdf";
 }
 
-void TForm1::SetErrorMessagePresenter(std::function<void(const std::string&)> presenter) {
+void MainWindow::SetErrorMessagePresenter(std::function<void(const std::string&)> presenter) {
   ErrorPresenter() = std::move(presenter);
 }
 
-void TForm1::ShowErrorMessage(const std::string& text) { PresentMessage(this, QMessageBox::Critical, text); }
+void MainWindow::ShowErrorMessage(const std::string& text) { PresentMessage(this, QMessageBox::Critical, text); }
 
-void TForm1::ShowWarning(const std::string& text) {
+void MainWindow::ShowWarning(const std::string& text) {
   if (busy_) {
     warnings_.push_back(text);
     return;
@@ -983,7 +983,7 @@ void TForm1::ShowWarning(const std::string& text) {
   ShowHeldWarnings(currentInput_);
 }
 
-void TForm1::ShowHeldWarnings(const std::string& input) {
+void MainWindow::ShowHeldWarnings(const std::string& input) {
   std::vector<std::string> warnings;
   warnings.swap(warnings_);
   if (warnings.empty()) return;
@@ -992,14 +992,14 @@ void TForm1::ShowHeldWarnings(const std::string& input) {
   PresentMessage(this, QMessageBox::Warning, text);
 }
 
-void TForm1::ProcessMessages() {
+void MainWindow::ProcessMessages() {
   // Repaints only: a click or a drop waits until the job is done (and then
   // finds the busy flag cleared or set as the job left it).
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::RefreshOutputList() { FileListBox1->Update(); }
+void MainWindow::RefreshOutputList() { FileListBox1->Update(); }
 
-void TForm1::ReportException(const std::exception& e) { ShowException(e); }
+void MainWindow::ReportException(const std::exception& e) { ShowException(e); }
 
 }  // namespace sarvane::app

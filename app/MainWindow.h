@@ -26,9 +26,9 @@
 #include "app/FolderDialog.h"
 #include "app/LockJob.h"
 #include "app/LockJobHost.h"
-#include "app/NewCtrls.h"
-#include "app/Rw_ini.h"
-#include "app/SysCtrls.h"
+#include "app/FileDrop.h"
+#include "app/SettingsFile.h"
+#include "app/SingleInstance.h"
 
 class QCloseEvent;
 class QMessageBox;
@@ -41,7 +41,7 @@ inline constexpr char kSingleInstanceName[] = "Ident2592";
 inline constexpr char kLimitDateFormat[] = "yyyy/MM/dd";
 
 // A label that reports clicks (the About tab's links).
-class TLinkLabel : public QLabel {
+class LinkLabel : public QLabel {
   Q_OBJECT
 
  public:
@@ -56,11 +56,11 @@ class TLinkLabel : public QLabel {
 
 // The file open dialog: a filter in the "description|pattern|..." form and a
 // default extension, as the tool states them.
-class TOpenDialog : public QObject {
+class OpenDialog : public QObject {
   Q_OBJECT
 
  public:
-  explicit TOpenDialog(QWidget* owner);
+  explicit OpenDialog(QWidget* owner);
 
   std::string Title;
   std::string Filter;
@@ -80,11 +80,11 @@ class TOpenDialog : public QObject {
 QStringList QtNameFilters(const std::string& filter);
 
 // The files of one folder that match a mask, sorted by name.
-class TFileListBox : public QListWidget {
+class FileListBox : public QListWidget {
   Q_OBJECT
 
  public:
-  explicit TFileListBox(QWidget* parent);
+  explicit FileListBox(QWidget* parent);
 
   // The listed folder (local path, with a trailing "/").
   const std::string& Directory() const { return directory_; }
@@ -107,12 +107,12 @@ class TFileListBox : public QListWidget {
 // not, the nearest position that puts it on the first screen.
 QPoint ClampToScreens(QPoint pos, QSize frameSize, const QList<QRect>& screens);
 
-class TForm1 : public QWidget, public ILockJobHost {
+class MainWindow : public QWidget, public LockJobHost {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // True in a second copy: it asked the first copy to come to the front,
   // built no window and must end without showing anything.
@@ -157,24 +157,24 @@ class TForm1 : public QWidget, public ILockJobHost {
   QLineEdit* EditOutPath = nullptr;
   QPushButton* Button1 = nullptr;
   QFrame* Panel3 = nullptr;
-  TLinkLabel* LabelHP = nullptr;
-  TLinkLabel* LabelMail = nullptr;
+  LinkLabel* LabelHP = nullptr;
+  LinkLabel* LabelMail = nullptr;
   QLabel* LabelVer = nullptr;
   QFrame* Panel1 = nullptr;
   QLabel* LabelState = nullptr;
   QToolButton* SpeedButtonCreate = nullptr;
   QFrame* Panel4 = nullptr;
-  TFileListBox* FileListBox1 = nullptr;
+  FileListBox* FileListBox1 = nullptr;
   QToolButton* SpeedButtonOutDir = nullptr;
 
   // --- non-visual components ---
-  TOpenDialog* OpenDialog1 = nullptr;
+  OpenDialog* OpenDialog1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* mnuDelete = nullptr;
   QAction* mnuAllDelete = nullptr;
-  TFolderDialog* FolderDialog1 = nullptr;
-  TFileDrop* FileDrop1 = nullptr;
-  TSingleInstance* SingleInstance1 = nullptr;
+  FolderDialog* FolderDialog1 = nullptr;
+  FileDrop* FileDrop1 = nullptr;
+  SingleInstance* SingleInstance1 = nullptr;
 
   // --- handlers ---
   void FormCreate();
@@ -210,7 +210,7 @@ class TForm1 : public QWidget, public ILockJobHost {
   void LabelMailClick();
 
   // --- state the lock job reads ---
-  const TSettings& Settings() const { return settings_; }
+  const AppSettings& Settings() const { return settings_; }
   // The selected input (local path); empty when none.
   const std::string& CurrentInput() const { return currentInput_; }
   // The view limit's date as "yyyy/MM/dd".
@@ -220,17 +220,17 @@ class TForm1 : public QWidget, public ILockJobHost {
 
   // --- the lock job ---
   // The job all document work goes through; it lives as long as the window.
-  TLockJob& LockJob() { return *lockJob_; }
+  LockJob& Job() { return *lockJob_; }
   // The window reaches the job only through these two entry points, which
-  // the constructor connects to LockJob(); tests may put others in their
+  // the constructor connects to Job(); tests may put others in their
   // place. The selection step opens the input and writes the work file
   // (true when no failure). The create press runs the job on the given
   // input and shows the outcome on the status line.
-  enum TPressResult { prDone, prFailed, prRaised };
+  enum PressResult { prDone, prFailed, prRaised };
   std::function<bool(const std::string& path)> OnLoadInputFile;
-  std::function<TPressResult(const std::string& input)> OnCreatePress;
+  std::function<PressResult(const std::string& input)> OnCreatePress;
 
-  // --- ILockJobHost ---
+  // --- LockJobHost ---
   // Texts are UTF-8.
   void ShowStatus(const std::string& text) override;
   void ShowErrorMessage(const std::string& text) override;
@@ -281,7 +281,7 @@ class TForm1 : public QWidget, public ILockJobHost {
   // be written.
   void SaveSettings();
   bool LoadInputFile(const std::string& path);
-  TPressResult CreatePress(const std::string& input);
+  PressResult CreatePress(const std::string& input);
   // Runs a handler so that no exception leaves it: an exception ends the
   // handler and is shown by the default exception report.
   template <typename F>
@@ -297,8 +297,8 @@ class TForm1 : public QWidget, public ILockJobHost {
   bool terminated_ = false;
   bool busy_ = false;
   bool created_ = false;
-  TSettings settings_;
-  std::unique_ptr<TLockJob> lockJob_;
+  AppSettings settings_;
+  std::unique_ptr<LockJob> lockJob_;
   std::string currentInput_;
   std::string limitDate_;
   // What the library warned about during the running step.

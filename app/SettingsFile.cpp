@@ -1,4 +1,4 @@
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
@@ -23,7 +23,7 @@ bool Unstorable(unsigned char c) {
   return c == 0 || s == 0 || s == '\r' || s == '\n';
 }
 
-bool ReadCheck(const TIniFile& ini, const char* section, const char* key, bool def) {
+bool ReadCheck(const IniFile& ini, const char* section, const char* key, bool def) {
   return ini.ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
@@ -32,9 +32,9 @@ std::string UsableOutPath(const std::string& path) {
   return IncludeTrailingPathDelimiter(path);
 }
 
-class TSettingsWriter {
+class SettingsWriter {
  public:
-  explicit TSettingsWriter(const std::string& fileName) : ini_(fileName) {}
+  explicit SettingsWriter(const std::string& fileName) : ini_(fileName) {}
   void Text(const char* section, const char* key, std::string_view value) {
     if (!ini_.WriteString(section, key, value)) throw Exception(Format(kSCannotWriteFile, ini_.FileName()));
   }
@@ -42,7 +42,7 @@ class TSettingsWriter {
   void Check(const char* section, const char* key, bool value) { Text(section, key, value ? "1" : "0"); }
 
  private:
-  TIniFile ini_;
+  IniFile ini_;
 };
 
 }  // namespace
@@ -69,35 +69,35 @@ std::string UnscramblePassword(std::string_view stored) {
   return out;
 }
 
-TSettings DefaultSettings() {
-  TSettings s;
+AppSettings DefaultSettings() {
+  AppSettings s;
   s.OutPath = DefaultOutputFolder();
   return s;
 }
 
-TSettings ReadSettings() { return ReadSettings(SettingsFileName()); }
+AppSettings ReadSettings() { return ReadSettings(SettingsFileName()); }
 
-TSettings ReadSettings(const std::string& fileName) {
+AppSettings ReadSettings(const std::string& fileName) {
   std::string replaced;
   return ReadSettings(fileName, replaced);
 }
 
-TSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath) {
-  const TIniFile ini(fileName);
-  const TSettings d = DefaultSettings();
-  TSettings s;
+AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath) {
+  const IniFile ini(fileName);
+  const AppSettings d = DefaultSettings();
+  AppSettings s;
   s.Top = ini.ReadInteger(kPos, "Top", d.Top);
   s.Left = ini.ReadInteger(kPos, "Left", d.Left);
-  s.EN = ReadCheck(ini, kSecu, "EN", d.EN);
-  s.PW = ReadCheck(ini, kSecu, "PW", d.PW);
-  s.PR = ReadCheck(ini, kSecu, "PR", d.PR);
-  s.MD = ReadCheck(ini, kSecu, "MD", d.MD);
-  s.CP = ReadCheck(ini, kSecu, "CP", d.CP);
-  s.AN = ReadCheck(ini, kSecu, "AN", d.AN);
-  s.DA = ReadCheck(ini, kSecu, "DA", d.DA);
-  s.FF = ReadCheck(ini, kSecu, "FF", d.FF);
-  s.AC = ReadCheck(ini, kSecu, "AC", d.AC);
-  s.BT = ini.ReadInteger(kSecu, "BT", d.BT);
+  s.UseSecurity = ReadCheck(ini, kSecu, "EN", d.UseSecurity);
+  s.UseUserPassword = ReadCheck(ini, kSecu, "PW", d.UseUserPassword);
+  s.DenyPrinting = ReadCheck(ini, kSecu, "PR", d.DenyPrinting);
+  s.DenyChanging = ReadCheck(ini, kSecu, "MD", d.DenyChanging);
+  s.DenyCopying = ReadCheck(ini, kSecu, "CP", d.DenyCopying);
+  s.DenyAnnotating = ReadCheck(ini, kSecu, "AN", d.DenyAnnotating);
+  s.DenyAssembly = ReadCheck(ini, kSecu, "DA", d.DenyAssembly);
+  s.DenyFormFilling = ReadCheck(ini, kSecu, "FF", d.DenyFormFilling);
+  s.DenyAccessibility = ReadCheck(ini, kSecu, "AC", d.DenyAccessibility);
+  s.EncryptionChoice = ini.ReadInteger(kSecu, "BT", d.EncryptionChoice);
   s.Open = UnscramblePassword(ini.ReadString(kPass, "Open", ""));
   s.Owner = UnscramblePassword(ini.ReadString(kPass, "Owner", ""));
   s.User = UnscramblePassword(ini.ReadString(kPass, "User", ""));
@@ -110,22 +110,22 @@ TSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath
   return s;
 }
 
-void WriteSettings(const TSettings& settings) { WriteSettings(SettingsFileName(), settings); }
+void WriteSettings(const AppSettings& settings) { WriteSettings(SettingsFileName(), settings); }
 
-void WriteSettings(const std::string& fileName, const TSettings& s) {
-  TSettingsWriter w(fileName);
+void WriteSettings(const std::string& fileName, const AppSettings& s) {
+  SettingsWriter w(fileName);
   w.Integer(kPos, "Top", s.Top);
   w.Integer(kPos, "Left", s.Left);
-  w.Check(kSecu, "EN", s.EN);
-  w.Check(kSecu, "PW", s.PW);
-  w.Check(kSecu, "PR", s.PR);
-  w.Check(kSecu, "MD", s.MD);
-  w.Check(kSecu, "CP", s.CP);
-  w.Check(kSecu, "AN", s.AN);
-  w.Check(kSecu, "DA", s.DA);
-  w.Check(kSecu, "FF", s.FF);
-  w.Check(kSecu, "AC", s.AC);
-  w.Integer(kSecu, "BT", s.BT);
+  w.Check(kSecu, "EN", s.UseSecurity);
+  w.Check(kSecu, "PW", s.UseUserPassword);
+  w.Check(kSecu, "PR", s.DenyPrinting);
+  w.Check(kSecu, "MD", s.DenyChanging);
+  w.Check(kSecu, "CP", s.DenyCopying);
+  w.Check(kSecu, "AN", s.DenyAnnotating);
+  w.Check(kSecu, "DA", s.DenyAssembly);
+  w.Check(kSecu, "FF", s.DenyFormFilling);
+  w.Check(kSecu, "AC", s.DenyAccessibility);
+  w.Integer(kSecu, "BT", s.EncryptionChoice);
   w.Text(kPass, "Open", ScramblePassword(s.Open));
   w.Text(kPass, "Owner", ScramblePassword(s.Owner));
   w.Text(kPass, "User", ScramblePassword(s.User));
@@ -135,13 +135,13 @@ void WriteSettings(const std::string& fileName, const TSettings& s) {
   w.Text(kPDF, "OutPath", s.OutPath);
 }
 
-std::string LockSettingsRefusal(const TSettings& s) {
-  if (!s.EN) return {};
+std::string LockSettingsRefusal(const AppSettings& s) {
+  if (!s.UseSecurity) return {};
   if (s.Owner.empty()) return kSNoOwnerPassword;
-  if (s.BT < 0 || s.BT > 2) return Format(kSSettingOutOfRange, "BT", s.BT, kSLevelRange);
-  if (EncryptionLevelOf(s.BT) != sarvane::pdf::el256bitAES) {
+  if (s.EncryptionChoice < 0 || s.EncryptionChoice > 2) return Format(kSSettingOutOfRange, "BT", s.EncryptionChoice, kSLevelRange);
+  if (EncryptionLevelOf(s.EncryptionChoice) != sarvane::pdf::el256bitAES) {
     if (!sarvane::pdf::RC4PasswordForWriting(s.Owner)) return Format(kSPasswordNotLatin, kSOwnerPasswordName);
-    if (s.PW && !sarvane::pdf::RC4PasswordForWriting(s.User)) return Format(kSPasswordNotLatin, kSUserPasswordName);
+    if (s.UseUserPassword && !sarvane::pdf::RC4PasswordForWriting(s.User)) return Format(kSPasswordNotLatin, kSUserPasswordName);
   }
   return {};
 }

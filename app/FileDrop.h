@@ -15,15 +15,15 @@ inline constexpr const char* kInvalidWindowHandleMessage = "Invalidate Window Ha
 
 // Sender, number of files, their names (local paths, in the order the drag
 // source gave them), drop point in the target's client coordinates.
-using TFileDropEvent = std::function<void(QObject* Sender, int Num, const QStringList& Files, int X, int Y)>;
+using FileDropEvent = std::function<void(QObject* Sender, int Num, const QStringList& Files, int X, int Y)>;
 
-class TFileDrop : public QObject {
+class FileDrop : public QObject {
   Q_OBJECT
 
  public:
   // owner: the window that receives drops while Control is none.
-  explicit TFileDrop(QWidget* owner);
-  ~TFileDrop() override;
+  explicit FileDrop(QWidget* owner);
+  ~FileDrop() override;
 
   bool Accept() const { return accept_; }
   void SetAccept(bool value);
@@ -31,7 +31,7 @@ class TFileDrop : public QObject {
   // Takes effect at once: the old target is released, the new one hooked.
   void SetControl(QWidget* value);
 
-  TFileDropEvent OnFileDrop;
+  FileDropEvent OnFileDrop;
   // Asked while files are dragged over the target: false makes the drag
   // source show the drop as not accepted, and the files are not handed on.
   // Unset: every drag of local files is taken.

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@
 #include <optional>
 
 #include "app/AppFiles.h"
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -103,8 +103,8 @@ class MainWindowTest : public ::testing::Test {
     qputenv("XDG_DATA_HOME", (userHome_.path() + "/.local/share").toLocal8Bit());
     ResetApplicationTerminated();
     SetExceptionReporter([this](const std::string& m) { reported_.push_back(m); });
-    TForm1::SetErrorMessagePresenter([this](const std::string& m) { errors_.push_back(m); });
-    TForm1::SetQuestionPresenter([this](QMessageBox& box) {
+    MainWindow::SetErrorMessagePresenter([this](const std::string& m) { errors_.push_back(m); });
+    MainWindow::SetQuestionPresenter([this](QMessageBox& box) {
       questions_.push_back(box.text());
       return answer_;
     });
@@ -113,8 +113,8 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* scheme : {"file", "https", "http", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
-    TForm1::SetErrorMessagePresenter(nullptr);
-    TForm1::SetQuestionPresenter(nullptr);
+    MainWindow::SetErrorMessagePresenter(nullptr);
+    MainWindow::SetQuestionPresenter(nullptr);
     SetExceptionReporter(nullptr);
     qunsetenv("SARVANE_HOME");
     qputenv("HOME", savedHome_);
@@ -128,16 +128,16 @@ class MainWindowTest : public ::testing::Test {
   QString TrashFiles() const { return userHome_.path() + "/.local/share/Trash/files"; }
 
   // A first start with the output folder set to out_.
-  std::unique_ptr<TForm1> NewFormWithOutput() {
-    TSettings s = DefaultSettings();
+  std::unique_ptr<MainWindow> NewFormWithOutput() {
+    AppSettings s = DefaultSettings();
     s.OutPath = out_.path().toStdString() + "/";
     WriteSettings(s);
-    return std::make_unique<TForm1>();
+    return std::make_unique<MainWindow>();
   }
 
   // A first start into an emptied output folder, shown, with security on,
   // the owner password "secret" and the given unlock password.
-  std::unique_ptr<TForm1> NewLockingForm(const char* unlock = "") {
+  std::unique_ptr<MainWindow> NewLockingForm(const char* unlock = "") {
     QDir(out_.path()).removeRecursively();
     QDir().mkpath(out_.path());
     auto form = NewFormWithOutput();
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, ControlsStandAsLaidOut) {
 }
 
 TEST_F(MainWindowTest, FirstStartShowsDefaultsTodayAndTheOutputFolder) {
-  TForm1 form;
+  MainWindow form;
   EXPECT_TRUE(QFileInfo(QString::fromStdString(WorkFolder())).isDir());
   for (QCheckBox* box : {form.CheckBox11, form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4,
                          form.CheckBox5, form.CheckBox6, form.CheckBox7, form.CheckBox8, form.CheckBoxLockDate,
@@ -338,17 +338,17 @@ TEST_F(MainWindowTest, FirstStartShowsDefaultsTodayAndTheOutputFolder) {
 TEST_F(MainWindowTest, ChoicesComeBackAfterCloseAndNewStart) {
   struct Box {
     const char* name;
-    bool TSettings::*value;
+    bool AppSettings::*value;
     int tab;
     bool check;
   };
   const Box boxes[] = {
-      {"CheckBox11", &TSettings::EN, 0, true},       {"CheckBox1", &TSettings::PW, 0, true},
-      {"CheckBox2", &TSettings::PR, 0, true},        {"CheckBox3", &TSettings::MD, 0, false},
-      {"CheckBox4", &TSettings::CP, 0, true},        {"CheckBox5", &TSettings::AN, 0, false},
-      {"CheckBox6", &TSettings::DA, 0, true},        {"CheckBox7", &TSettings::FF, 0, true},
-      {"CheckBox8", &TSettings::AC, 0, false},       {"CheckBoxLockDate", &TSettings::LockDateOn, 1, true},
-      {"CheckBoxLockURL", &TSettings::LockURLOn, 1, true},
+      {"CheckBox11", &AppSettings::UseSecurity, 0, true},       {"CheckBox1", &AppSettings::UseUserPassword, 0, true},
+      {"CheckBox2", &AppSettings::DenyPrinting, 0, true},        {"CheckBox3", &AppSettings::DenyChanging, 0, false},
+      {"CheckBox4", &AppSettings::DenyCopying, 0, true},        {"CheckBox5", &AppSettings::DenyAnnotating, 0, false},
+      {"CheckBox6", &AppSettings::DenyAssembly, 0, true},        {"CheckBox7", &AppSettings::DenyFormFilling, 0, true},
+      {"CheckBox8", &AppSettings::DenyAccessibility, 0, false},       {"CheckBoxLockDate", &AppSettings::LockDateOn, 1, true},
+      {"CheckBoxLockURL", &AppSettings::LockURLOn, 1, true},
   };
   QTemporaryDir other;
   {
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, ChoicesComeBackAfterCloseAndNewStart) {
     form->PageControl1->setCurrentIndex(0);
     QAbstractButton* bits40 = form->RadioGroup1Buttons->button(1);
     QTest::mouseClick(bits40, Qt::LeftButton, {}, QPoint(4, bits40->height() / 2));
-    EXPECT_EQ(form->Settings().BT, 1);
+    EXPECT_EQ(form->Settings().EncryptionChoice, 1);
     QTest::keyClicks(form->EditOpenPW, "open-pw");
     form->EditOwnerPW->insert("オーナー");
     QTest::keyClicks(form->EditUserPW, "user pw");
@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, ChoicesComeBackAfterCloseAndNewStart) {
   EXPECT_EQ(file.find("open-pw"), std::string::npos);
   EXPECT_EQ(file.find("user pw"), std::string::npos);
 
-  TForm1 again;
+  MainWindow again;
   for (const Box& b : boxes) {
     auto* box = again.findChild<QCheckBox*>(b.name);
     EXPECT_EQ(box->isChecked(), b.check) << b.name;
@@ -393,18 +393,18 @@ TEST_F(MainWindowTest, ChoicesComeBackAfterCloseAndNewStart) {
   EXPECT_EQ(again.Settings().OutPath, OutDir());
   EXPECT_TRUE(again.close());
   // Unclicked: the values read are written back unchanged.
-  TSettings stored = ReadSettings();
+  AppSettings stored = ReadSettings();
   EXPECT_EQ(stored.Open, "open-pw");
-  EXPECT_TRUE(stored.EN);
-  EXPECT_FALSE(stored.MD);
+  EXPECT_TRUE(stored.UseSecurity);
+  EXPECT_FALSE(stored.DenyChanging);
 }
 
 TEST_F(MainWindowTest, VanishedOutputFolderFallsBackToTheExecutablesFolder) {
-  TSettings s = DefaultSettings();
+  AppSettings s = DefaultSettings();
   s.OutPath = home_.path().toStdString() + "/gone/";
   WriteSettings(s);
   {
-    TForm1 form;
+    MainWindow form;
     EXPECT_EQ(form.EditOutPath->text().toStdString(), DefaultOutputFolder());
     EXPECT_TRUE(form.close());
   }
@@ -430,17 +430,17 @@ TEST_F(MainWindowTest, WindowPositionIsTakenOnlyInTheNormalState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TSettings s = DefaultSettings();
+    AppSettings s = DefaultSettings();
     s.Left = c.stored.x();
     s.Top = c.stored.y();
     WriteSettings(s);
-    TForm1 form;
+    MainWindow form;
     form.show();
     EXPECT_EQ(form.pos(), c.placed);
     form.move(c.moveTo);
     form.setWindowState(c.state);
     ASSERT_TRUE(form.close());
-    TSettings stored = ReadSettings();
+    AppSettings stored = ReadSettings();
     EXPECT_EQ(stored.Left, c.expected.x());
     EXPECT_EQ(stored.Top, c.expected.y());
   }
@@ -455,20 +455,20 @@ TEST_F(MainWindowTest, StrengthIndexFromTheFileSelectsTheNearestItem) {
   const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {5, 1}, {-3, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    TSettings s = DefaultSettings();
-    s.BT = c.stored;
+    AppSettings s = DefaultSettings();
+    s.EncryptionChoice = c.stored;
     WriteSettings(s);
-    TForm1 form;
+    MainWindow form;
     EXPECT_EQ(form.RadioGroup1Buttons->checkedId(), c.checked);
-    EXPECT_EQ(form.Settings().BT, c.checked);
+    EXPECT_EQ(form.Settings().EncryptionChoice, c.checked);
     ASSERT_TRUE(form.close());
-    EXPECT_EQ(ReadSettings().BT, c.checked);
+    EXPECT_EQ(ReadSettings().EncryptionChoice, c.checked);
   }
 }
 
 TEST_F(MainWindowTest, AESChoiceFitsTheGroupAndRoundTripsThroughTheSettingsFile) {
   {
-    TForm1 form;
+    MainWindow form;
     form.show();
     QAbstractButton* aes = form.RadioGroup1Buttons->button(2);
     ASSERT_NE(aes, nullptr);
@@ -476,11 +476,11 @@ TEST_F(MainWindowTest, AESChoiceFitsTheGroupAndRoundTripsThroughTheSettingsFile)
     for (QAbstractButton* b : form.RadioGroup1Buttons->buttons())
       EXPECT_TRUE(form.RadioGroup1->rect().contains(b->geometry())) << b->text().toStdString();
     QTest::mouseClick(aes, Qt::LeftButton, {}, QPoint(4, aes->height() / 2));
-    EXPECT_EQ(form.Settings().BT, 2);
+    EXPECT_EQ(form.Settings().EncryptionChoice, 2);
     ASSERT_TRUE(form.close());
   }
-  EXPECT_EQ(ReadSettings().BT, 2);
-  TForm1 again;
+  EXPECT_EQ(ReadSettings().EncryptionChoice, 2);
+  MainWindow again;
   EXPECT_TRUE(again.RadioGroup1Buttons->button(2)->isChecked());
   ASSERT_TRUE(again.close());
 }
@@ -500,7 +500,7 @@ TEST_F(MainWindowTest, TextsReachTheSettingsInTheSystemCodePage) {
     SCOPED_TRACE(c.codePage);
     SetSystemCodePageForTesting(c.codePage);
     {
-      TForm1 form;
+      MainWindow form;
       form.EditOwnerPW->setText(c.typed);
       form.EditURL->setText(c.typed);
       EXPECT_EQ(form.Settings().Owner, c.stored);
@@ -508,7 +508,7 @@ TEST_F(MainWindowTest, TextsReachTheSettingsInTheSystemCodePage) {
       ASSERT_TRUE(form.close());
     }
     EXPECT_EQ(ReadSettings().Owner, c.stored);
-    TForm1 again;
+    MainWindow again;
     EXPECT_EQ(again.EditOwnerPW->text(), c.typed);
     EXPECT_EQ(again.EditURL->text(), c.typed);
   }
@@ -517,11 +517,11 @@ TEST_F(MainWindowTest, TextsReachTheSettingsInTheSystemCodePage) {
 
 TEST_F(MainWindowTest, StoredPasswordTheEditCannotShowSurvivesAClose) {
   SetSystemCodePageForTesting(kCodePageShiftJIS);
-  TSettings s = DefaultSettings();
+  AppSettings s = DefaultSettings();
   s.Owner = "pw\x81";  // a lead byte without its trail byte
   WriteSettings(s);
   {
-    TForm1 form;
+    MainWindow form;
     ASSERT_TRUE(form.close());
   }
   EXPECT_EQ(ReadSettings().Owner, "pw\x81");
@@ -702,7 +702,7 @@ TEST_F(MainWindowTest, CreatePressHandsTheInputToTheJob) {
       EXPECT_EQ(in, input.toStdString());
       EXPECT_TRUE(form->Busy());
       if (c.job == kThrows) throw Exception("job broke");
-      return c.job == kDone ? TForm1::prDone : c.job == kFailed ? TForm1::prFailed : TForm1::prRaised;
+      return c.job == kDone ? MainWindow::prDone : c.job == kFailed ? MainWindow::prFailed : MainWindow::prRaised;
     };
     QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
     EXPECT_EQ(runs, c.expectedRuns);
@@ -745,10 +745,10 @@ TEST_F(MainWindowTest, ALockStartKeepsTheChoicesWithoutAClose) {
       ASSERT_TRUE(QFile::remove(file));
       ASSERT_TRUE(QDir().mkpath(file));
     }
-    std::optional<TSettings> atStart;
+    std::optional<AppSettings> atStart;
     form->OnCreatePress = [&](const std::string&) {
       if (c.writable) atStart = ReadSettings();
-      return TForm1::prDone;
+      return MainWindow::prDone;
     };
     QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
     EXPECT_TRUE(form->CurrentInput().empty()) << "the lock did not run";
@@ -760,10 +760,10 @@ TEST_F(MainWindowTest, ALockStartKeepsTheChoicesWithoutAClose) {
       continue;
     }
     ASSERT_TRUE(atStart.has_value());
-    EXPECT_TRUE(atStart->MD);
-    EXPECT_EQ(atStart->BT, 1);
+    EXPECT_TRUE(atStart->DenyChanging);
+    EXPECT_EQ(atStart->EncryptionChoice, 1);
     EXPECT_EQ(atStart->Owner, "owner-pw");
-    TForm1 again;
+    MainWindow again;
     EXPECT_TRUE(again.CheckBox3->isChecked());
     EXPECT_EQ(again.RadioGroup1Buttons->checkedId(), 1);
     EXPECT_EQ(again.EditOwnerPW->text(), "owner-pw");
@@ -817,7 +817,7 @@ TEST_F(MainWindowTest, DropAndCreateLockTheFileIntoTheOutputFolder) {
     EXPECT_EQ(QFile::exists(output), c.outputWritten);
     EXPECT_EQ(form->FileListBox1->count(), c.outputWritten ? 1 : 0);
     if (c.outputWritten) {
-      EXPECT_FALSE(form->LockJob().HoldsInput());
+      EXPECT_FALSE(form->Job().HoldsInput());
       EXPECT_TRUE(QDir(QString::fromStdString(WorkFolder())).isEmpty());
       QProcess show;
       show.start("qpdf", {"--show-encryption", "--password=secret", output});
@@ -980,7 +980,7 @@ TEST_F(MainWindowTest, AStepsWarningsMakeOneMessageAfterIt) {
     };
     form->OnLoadInputFile = [&](const std::string&) { return c.create ? true : step(); };
     form->OnCreatePress = [&](const std::string&) {
-      return step() ? TForm1::prDone : TForm1::prFailed;
+      return step() ? MainWindow::prDone : MainWindow::prFailed;
     };
     DropFiles(form.get(), {input});
     if (c.create) {
@@ -1019,7 +1019,7 @@ TEST_F(MainWindowTest, PendingMessagesDuringTheJobDoNotReenterIt) {
     closedDuringJob = form->close();
     form->ShowStatus("in.pdfの書き込み開始");
     form->ProcessMessages();
-    return TForm1::prDone;
+    return MainWindow::prDone;
   };
   QTest::mouseClick(form->SpeedButtonCreate, Qt::LeftButton);
   QCoreApplication::processEvents();
@@ -1196,10 +1196,10 @@ TEST_F(MainWindowTest, DeleteAllAsksAndMovesOnlyTheListedFilesToTheTrash) {
     ASSERT_TRUE(QDir().mkpath(folder));
     Touch(folder + "/報告書.pdf");
     Touch(folder + "/x.PDF");
-    TSettings s = DefaultSettings();
+    AppSettings s = DefaultSettings();
     s.OutPath = folder.toStdString() + "/";
     WriteSettings(s);
-    TForm1 form;
+    MainWindow form;
     ASSERT_EQ(form.FileListBox1->count(), 2);
     // Came in after the list was read: not shown, not touched.
     Touch(folder + "/unlisted.pdf");
@@ -1228,7 +1228,7 @@ TEST_F(MainWindowTest, TheQuestionDefaultsToNo) {
   Touch(out_.path() + "/a.pdf");
   auto form = NewFormWithOutput();
   int defaultIsNo = 0;
-  TForm1::SetQuestionPresenter([&](QMessageBox& box) {
+  MainWindow::SetQuestionPresenter([&](QMessageBox& box) {
     defaultIsNo += box.defaultButton() == box.button(QMessageBox::No);
     defaultIsNo += box.escapeButton() == box.button(QMessageBox::No);
     EXPECT_EQ(box.icon(), QMessageBox::Question);
@@ -1294,7 +1294,7 @@ TEST_F(MainWindowTest, SecondCopyEndsAndBringsTheFirstToTheFront) {
   auto form = NewFormWithOutput();
   form->showMinimized();
   ASSERT_TRUE(form->SingleInstance1->IsFirstInstance());
-  QSignalSpy activated(form->SingleInstance1, &TSingleInstance::ActivationRequested);
+  QSignalSpy activated(form->SingleInstance1, &SingleInstance::ActivationRequested);
 
   QTemporaryDir secondHome;
   QProcess second;
@@ -1381,7 +1381,7 @@ TEST_F(MainWindowTest, OpenWithWhileTheSelectionProcessesMessages) {
     loop.exec();
     return true;
   };
-  QSignalSpy opened(form->SingleInstance1, &TSingleInstance::OpenRequested);
+  QSignalSpy opened(form->SingleInstance1, &SingleInstance::OpenRequested);
   second.start(SARVANE_GUI_EXE, {"second.pdf"});
   ASSERT_TRUE(second.waitForStarted(10000));
   QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1u, 30000);
@@ -1401,9 +1401,9 @@ TEST_F(MainWindowTest, OpenWithWhileTheSelectionProcessesMessages) {
 // A first copy started to open a file selects it once its window runs.
 TEST_F(MainWindowTest, FileGivenAtStartIsSelected) {
   Touch(out_.path() + "/start.pdf");
-  TForm1::SetFileToOpen(OutDir() + "start.pdf");
+  MainWindow::SetFileToOpen(OutDir() + "start.pdf");
   auto form = NewFormWithOutput();
-  TForm1::SetFileToOpen("");
+  MainWindow::SetFileToOpen("");
   std::vector<std::string> loads;
   form->OnLoadInputFile = [&](const std::string& path) {
     loads.push_back(path);
@@ -1440,4 +1440,4 @@ TEST_F(MainWindowTest, ScreenshotsOfEveryTab) {
 }  // namespace
 }  // namespace sarvane::app
 
-#include "Unit1_test.moc"
+#include "MainWindow_test.moc"

@@ -33,21 +33,23 @@ inline constexpr unsigned char kPasswordMask = 0x1F;
 // Everything the file holds, with its defaults. Check boxes are bools (any
 // non-zero value in the file reads as checked and is written back as 1).
 // The passwords here are plain, as typed; they are scrambled only in the file.
-struct TSettings {
+struct AppSettings {
   // [Pos] main window position, screen pixels.
   int32_t Top = 0;
   int32_t Left = 0;
-  // [Secu]
-  bool EN = false;  // CheckBox11  use security
-  bool PW = false;  // CheckBox1   give the output a user password
-  bool PR = false;  // CheckBox2   printing disabled
-  bool MD = false;  // CheckBox3   changing disabled
-  bool CP = false;  // CheckBox4   copying of content disabled
-  bool AN = false;  // CheckBox5   annotations disabled
-  bool DA = false;  // CheckBox6   document assembly disabled
-  bool FF = false;  // CheckBox7   form filling disabled
-  bool AC = false;  // CheckBox8   accessibility extraction disabled
-  int32_t BT = 0;   // RadioGroup1 item index: 0 = "128bits", 1 = "40bits", 2 = "AES 256bits"
+  // [Secu] keys EN PW PR MD CP AN DA FF AC BT, in this order.
+  bool UseSecurity = false;        // EN: encrypt the copy at all
+  bool UseUserPassword = false;    // PW: give the copy a user (open) password
+  bool DenyPrinting = false;       // PR
+  bool DenyChanging = false;       // MD
+  bool DenyCopying = false;        // CP: copying of content
+  bool DenyAnnotating = false;     // AN
+  bool DenyAssembly = false;       // DA: document assembly
+  bool DenyFormFilling = false;    // FF
+  bool DenyAccessibility = false;  // AC: extraction for accessibility
+  // BT: the encryption choice's item index: 0 = "128bits", 1 = "40bits",
+  // 2 = "AES 256bits".
+  int32_t EncryptionChoice = 0;
   // [Pass] unlock, owner and user password (EditOpenPW, EditOwnerPW, EditUserPW).
   std::string Open;
   std::string Owner;
@@ -64,32 +66,32 @@ struct TSettings {
 };
 
 // The first-run values: all defaults, OutPath = the executable's folder.
-TSettings DefaultSettings();
+AppSettings DefaultSettings();
 
 // Reads the settings file. A missing file, or a missing or non-numeric key,
 // gives that key's default. Integers may be decimal or 0x hexadecimal.
 // An OutPath that names no existing folder becomes the executable's folder;
 // an existing one is given its trailing "/" so that a file name can be
 // joined to it directly.
-TSettings ReadSettings();
-TSettings ReadSettings(const std::string& fileName);
+AppSettings ReadSettings();
+AppSettings ReadSettings(const std::string& fileName);
 // The same; replacedOutPath receives the file's OutPath when it named no
 // writable folder and was replaced, else is cleared.
-TSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath);
+AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath);
 
 // Why a lock with these settings must not run, empty when it may: security
 // on without an owner password (every reader would get owner rights), an
 // encryption level (BT) outside its three items (it used to mean the
 // weakest, RC4 40-bit), or a password the RC4 levels cannot hold. Of all
 // keys only BT has a range: the check boxes read any value as on or off.
-std::string LockSettingsRefusal(const TSettings& settings);
+std::string LockSettingsRefusal(const AppSettings& settings);
 
 // Writes every key in the order above, each as soon as it is set, so that a
 // failure leaves the keys before it written and the file whole. When a key
 // cannot be written, raises sarvane::Exception "<file> に書き込めません" and
 // writes no further key. The file is created with mode 0600.
-void WriteSettings(const TSettings& settings);
-void WriteSettings(const std::string& fileName, const TSettings& settings);
+void WriteSettings(const AppSettings& settings);
+void WriteSettings(const std::string& fileName, const AppSettings& settings);
 
 // The file form of a password: each byte XOR kPasswordMask, up to the first
 // byte that cannot be stored (a zero byte, or one that would scramble into

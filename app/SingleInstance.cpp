@@ -1,4 +1,4 @@
-#include "app/SysCtrls.h"
+#include "app/SingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -81,16 +81,16 @@ bool ApplicationTerminated() { return terminateRequested; }
 
 void ResetApplicationTerminated() { terminateRequested = false; }
 
-TSingleInstance::TSingleInstance(QWidget* owner) : QObject(owner), owner_(owner) {
+SingleInstance::SingleInstance(QWidget* owner) : QObject(owner), owner_(owner) {
   if (++instanceCount > 1) {
     // No destructor runs for a constructor that throws: undo the count here.
     --instanceCount;
-    throw EMultiSingleInstance(kMultiSingleInstanceMessage);
+    throw DuplicateGuardError(kMultiSingleInstanceMessage);
   }
   uniqueName_ = "Ident" + std::to_string(Random(10000));
 }
 
-TSingleInstance::~TSingleInstance() {
+SingleInstance::~SingleInstance() {
   if (server_) server_->close();
   if (lockFd_ >= 0) {
     // The socket file goes first, so a later copy never finds a socket
@@ -101,15 +101,15 @@ TSingleInstance::~TSingleInstance() {
   --instanceCount;
 }
 
-std::string TSingleInstance::LockPath(const std::string& uniqueName) {
+std::string SingleInstance::LockPath(const std::string& uniqueName) {
   return RuntimeDir() + "/sarvane-" + SafeName(uniqueName) + ".lock";
 }
 
-std::string TSingleInstance::ServerPath(const std::string& uniqueName) {
+std::string SingleInstance::ServerPath(const std::string& uniqueName) {
   return RuntimeDir() + "/sarvane-" + SafeName(uniqueName) + ".sock";
 }
 
-void TSingleInstance::Loaded() {
+void SingleInstance::Loaded() {
   if (lockFd_ >= 0) return;
   std::string path = LockPath(uniqueName_);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -133,31 +133,31 @@ void TSingleInstance::Loaded() {
       TerminateApplication();
       break;
     case diException:
-      throw EMultiAppInstance(errorMessage_);
+      throw AlreadyRunningError(errorMessage_);
     case diTerminate:
       TerminateApplication();
       break;
   }
 }
 
-void TSingleInstance::StartServer() {
+void SingleInstance::StartServer() {
   QString name = QString::fromStdString(ServerPath(uniqueName_));
   // A socket left behind by a copy that died is stale: the lock is ours.
   QLocalServer::removeServer(name);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
   server_->listen(name);
 }
 
-void TSingleInstance::OnNewConnection() {
+void SingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
   }
 }
 
-void TSingleInstance::ReadRequest(QLocalSocket* socket) {
+void SingleInstance::ReadRequest(QLocalSocket* socket) {
   // Only the one request line is expected; anything longer is dropped.
   if (!socket->canReadLine()) {
     if (socket->bytesAvailable() > kMaxRequest) socket->abort();
@@ -174,7 +174,7 @@ void TSingleInstance::ReadRequest(QLocalSocket* socket) {
   QMetaObject::invokeMethod(this, [this, line] { ActOnRequest(line); }, Qt::QueuedConnection);
 }
 
-void TSingleInstance::ActOnRequest(const QByteArray& line) {
+void SingleInstance::ActOnRequest(const QByteArray& line) {
   if (line == kActivateRequest) {
     BringOwnerToFront();
     emit ActivationRequested();
@@ -187,7 +187,7 @@ void TSingleInstance::ActOnRequest(const QByteArray& line) {
   }
 }
 
-void TSingleInstance::BringOwnerToFront() {
+void SingleInstance::BringOwnerToFront() {
   QWidget* target = owner_ ? owner_->window() : nullptr;
   if (!target) return;
   if (target->isMinimized()) target->showNormal();
@@ -201,7 +201,7 @@ void TSingleInstance::BringOwnerToFront() {
   }
 }
 
-bool TSingleInstance::AskFirstToActivate() {
+bool SingleInstance::AskFirstToActivate() {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(ServerPath(uniqueName_)));
   if (!socket.waitForConnected(kSocketTimeoutMs)) return false;

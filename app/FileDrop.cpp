@@ -1,4 +1,4 @@
-#include "app/NewCtrls.h"
+#include "app/FileDrop.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/SysCtrls.h"
+#include "app/SingleInstance.h"
 #include "platform/Exception.h"
 
 namespace sarvane::app {
@@ -20,38 +20,38 @@ QStringList DroppedLocalFiles(const QMimeData* mime) {
   return files;
 }
 
-TFileDrop::TFileDrop(QWidget* owner) : QObject(owner), owner_(owner) {}
+FileDrop::FileDrop(QWidget* owner) : QObject(owner), owner_(owner) {}
 
-TFileDrop::~TFileDrop() { Unhook(); }
+FileDrop::~FileDrop() { Unhook(); }
 
-void TFileDrop::SetAccept(bool value) {
+void FileDrop::SetAccept(bool value) {
   if (value == accept_) return;
   accept_ = value;
   if (hooked_) hooked_->setAcceptDrops(accept_);
 }
 
-void TFileDrop::SetControl(QWidget* value) {
+void FileDrop::SetControl(QWidget* value) {
   Unhook();
   if (controlDestroyed_) disconnect(controlDestroyed_);
   control_ = value;
-  if (value) controlDestroyed_ = connect(value, &QObject::destroyed, this, &TFileDrop::ControlDestroyed);
+  if (value) controlDestroyed_ = connect(value, &QObject::destroyed, this, &FileDrop::ControlDestroyed);
   Hook();
 }
 
-void TFileDrop::Loaded() {
+void FileDrop::Loaded() {
   if (!control_) {
     Unhook();
     Hook();
   }
 }
 
-void TFileDrop::ControlDestroyed() {
+void FileDrop::ControlDestroyed() {
   control_ = nullptr;
   hooked_ = nullptr;
   accept_ = false;
 }
 
-void TFileDrop::Hook() {
+void FileDrop::Hook() {
   QWidget* target = control_ ? control_.data() : owner_.data();
   if (!target) throw Exception(kInvalidWindowHandleMessage);
   hooked_ = target;
@@ -62,13 +62,13 @@ void TFileDrop::Hook() {
   qApp->installEventFilter(this);
 }
 
-void TFileDrop::Unhook() {
+void FileDrop::Unhook() {
   if (qApp) qApp->removeEventFilter(this);
   if (hooked_) hooked_->setAcceptDrops(false);
   hooked_ = nullptr;
 }
 
-bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
+bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
   QEvent::Type type = event->type();
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
   if (!hooked_ || !accept_ || !watched->isWidgetType()) return false;
@@ -95,7 +95,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void TFileDrop::DropFiles(const QStringList& files, QPoint point) {
+void FileDrop::DropFiles(const QStringList& files, QPoint point) {
   if (!OnFileDrop) return;
   // Whole paths: a path cut short names another file.
   OnFileDrop(this, static_cast<int>(files.size()), files, point.x(), point.y());

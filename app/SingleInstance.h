@@ -21,19 +21,19 @@ class QLocalSocket;
 
 namespace sarvane::app {
 
-// More than one TSingleInstance in one process.
-class EMultiSingleInstance : public Exception {
+// More than one SingleInstance in one process.
+class DuplicateGuardError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // A second copy with DupInstAction diException.
-class EMultiAppInstance : public Exception {
+class AlreadyRunningError : public Exception {
  public:
   using Exception::Exception;
 };
 
-enum TDupInstAction { diActivateFirst, diException, diTerminate };
+enum DuplicateAction { diActivateFirst, diException, diTerminate };
 
 inline constexpr const char* kMultiSingleInstanceMessage = "Only single component allowed";
 inline constexpr const char* kDefaultDupErrorMessage = "すでに起動されています";
@@ -52,17 +52,17 @@ bool ApplicationTerminated();
 // Forgets an earlier request (tests that run several copies in one process).
 void ResetApplicationTerminated();
 
-class TSingleInstance : public QObject {
+class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
   // owner: the window brought to the front when a later copy asks for it.
-  // Throws EMultiSingleInstance when another TSingleInstance exists.
-  explicit TSingleInstance(QWidget* owner);
-  ~TSingleInstance() override;
+  // Throws DuplicateGuardError when another SingleInstance exists.
+  explicit SingleInstance(QWidget* owner);
+  ~SingleInstance() override;
 
-  TDupInstAction DupInstAction() const { return dupInstAction_; }
-  void SetDupInstAction(TDupInstAction value) { dupInstAction_ = value; }
+  DuplicateAction DupInstAction() const { return dupInstAction_; }
+  void SetDupInstAction(DuplicateAction value) { dupInstAction_ = value; }
   const std::string& ErrorMessage() const { return errorMessage_; }
   void SetErrorMessage(const std::string& value) { errorMessage_ = value; }
   const std::string& UniqueName() const { return uniqueName_; }
@@ -78,7 +78,7 @@ class TSingleInstance : public QObject {
   // The owner has finished loading: decide whether this is the first copy.
   // In a later copy this fires OnDuplicate and then, by DupInstAction, asks
   // the first copy to come to the front and ends the application, raises
-  // EMultiAppInstance, or only ends the application.
+  // AlreadyRunningError, or only ends the application.
   void Loaded();
 
   // True once Loaded() found this process to be the first copy.
@@ -107,7 +107,7 @@ class TSingleInstance : public QObject {
   bool AskFirstToActivate();
 
   QPointer<QWidget> owner_;
-  TDupInstAction dupInstAction_ = diActivateFirst;
+  DuplicateAction dupInstAction_ = diActivateFirst;
   std::string errorMessage_ = kDefaultDupErrorMessage;
   std::string uniqueName_;
   std::string fileToOpen_;

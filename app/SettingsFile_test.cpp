@@ -1,4 +1,4 @@
-#include "app/Rw_ini.h"
+#include "app/SettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,12 +16,12 @@ namespace {
 using testing::FolderEntries;
 using testing::ModeOf;
 using testing::ReadFileBytes;
-using testing::TTempHome;
+using testing::TempHome;
 using testing::WriteFileBytes;
 
-bool operator==(const TSettings& a, const TSettings& b) {
-  return a.Top == b.Top && a.Left == b.Left && a.EN == b.EN && a.PW == b.PW && a.PR == b.PR && a.MD == b.MD &&
-         a.CP == b.CP && a.AN == b.AN && a.DA == b.DA && a.FF == b.FF && a.AC == b.AC && a.BT == b.BT &&
+bool operator==(const AppSettings& a, const AppSettings& b) {
+  return a.Top == b.Top && a.Left == b.Left && a.UseSecurity == b.UseSecurity && a.UseUserPassword == b.UseUserPassword && a.DenyPrinting == b.DenyPrinting && a.DenyChanging == b.DenyChanging &&
+         a.DenyCopying == b.DenyCopying && a.DenyAnnotating == b.DenyAnnotating && a.DenyAssembly == b.DenyAssembly && a.DenyFormFilling == b.DenyFormFilling && a.DenyAccessibility == b.DenyAccessibility && a.EncryptionChoice == b.EncryptionChoice &&
          a.Open == b.Open && a.Owner == b.Owner && a.User == b.User && a.LockDateOn == b.LockDateOn &&
          a.LockURLOn == b.LockURLOn && a.LockURL == b.LockURL && a.OutPath == b.OutPath;
 }
@@ -29,22 +29,22 @@ bool operator==(const TSettings& a, const TSettings& b) {
 std::string WriteError(const std::string& fileName) { return fileName + " に書き込めません"; }
 
 // The file that WriteSettings makes from nothing: every key, in table order.
-std::string ExpectedFile(const TSettings& s, const std::string& open, const std::string& owner,
+std::string ExpectedFile(const AppSettings& s, const std::string& open, const std::string& owner,
                          const std::string& user) {
   auto b = [](bool v) { return v ? "1" : "0"; };
   return "[Pos]\nTop=" + std::to_string(s.Top) + "\nLeft=" + std::to_string(s.Left) +
-         "\n[Secu]\nEN=" + b(s.EN) + "\nPW=" + b(s.PW) + "\nPR=" + b(s.PR) + "\nMD=" + b(s.MD) +
-         "\nCP=" + b(s.CP) + "\nAN=" + b(s.AN) + "\nDA=" + b(s.DA) + "\nFF=" + b(s.FF) + "\nAC=" + b(s.AC) +
-         "\nBT=" + std::to_string(s.BT) + "\n[Pass]\nOpen=" + open + "\nOwner=" + owner + "\nUser=" + user +
+         "\n[Secu]\nEN=" + b(s.UseSecurity) + "\nPW=" + b(s.UseUserPassword) + "\nPR=" + b(s.DenyPrinting) + "\nMD=" + b(s.DenyChanging) +
+         "\nCP=" + b(s.DenyCopying) + "\nAN=" + b(s.DenyAnnotating) + "\nDA=" + b(s.DenyAssembly) + "\nFF=" + b(s.DenyFormFilling) + "\nAC=" + b(s.DenyAccessibility) +
+         "\nBT=" + std::to_string(s.EncryptionChoice) + "\n[Pass]\nOpen=" + open + "\nOwner=" + owner + "\nUser=" + user +
          "\n[PDF]\nLockDateOn=" + b(s.LockDateOn) + "\nLockURLOn=" + b(s.LockURLOn) + "\nLockURL=" + s.LockURL +
          "\nOutPath=" + s.OutPath + "\n";
 }
 
-TEST(Rw_ini, FirstRunGivesTheDefaults) {
-  TTempHome home;
+TEST(SettingsFile, FirstRunGivesTheDefaults) {
+  TempHome home;
   ASSERT_FALSE(FileExists(SettingsFileName()));
-  TSettings s = ReadSettings();
-  TSettings expected;
+  AppSettings s = ReadSettings();
+  AppSettings expected;
   expected.OutPath = ExecutableDir();
   EXPECT_TRUE(s == expected);
   EXPECT_TRUE(DefaultSettings() == expected);
@@ -53,16 +53,16 @@ TEST(Rw_ini, FirstRunGivesTheDefaults) {
   EXPECT_FALSE(FileExists(SettingsFileName())) << "reading must not create the file";
 }
 
-TEST(Rw_ini, EveryKeyRoundTrips) {
-  TTempHome home;
+TEST(SettingsFile, EveryKeyRoundTrips) {
+  TempHome home;
   std::string out = home.Dir() + "out folder/";
   std::filesystem::create_directory(out);
 
-  TSettings allOn;
+  AppSettings allOn;
   allOn.Top = -120;
   allOn.Left = 2560;
-  allOn.EN = allOn.PW = allOn.PR = allOn.MD = allOn.CP = allOn.AN = allOn.DA = allOn.FF = allOn.AC = true;
-  allOn.BT = 1;
+  allOn.UseSecurity = allOn.UseUserPassword = allOn.DenyPrinting = allOn.DenyChanging = allOn.DenyCopying = allOn.DenyAnnotating = allOn.DenyAssembly = allOn.DenyFormFilling = allOn.DenyAccessibility = true;
+  allOn.EncryptionChoice = 1;
   allOn.Open = " lead and trail ";
   allOn.Owner = "=\"quoted\";[Pass]";
   allOn.User = "?`~";  // bytes that scramble to space, DEL and a
@@ -70,26 +70,26 @@ TEST(Rw_ini, EveryKeyRoundTrips) {
   allOn.LockURL = "https://example.com/a b?q=1";
   allOn.OutPath = out;
 
-  TSettings nonAscii = DefaultSettings();
+  AppSettings nonAscii = DefaultSettings();
   nonAscii.Open = "\xE3\x83\x91\xE3\x82\xB9";  // UTF-8
   nonAscii.Owner = "\x83\x70\x83\x58\x5C";       // Shift-JIS with a 0x5C trail byte
   nonAscii.User = "\xFF\xE9\xA0\x80";            // Windows-1252
   nonAscii.LockURL = "";
 
-  TSettings controls = DefaultSettings();
+  AppSettings controls = DefaultSettings();
   controls.Open = "tab\there";
   controls.Owner = "cr\rlf\n";  // scramble to storable bytes
   controls.User = std::string(200, 'x');
-  controls.BT = 0x7FFFFFFF;
+  controls.EncryptionChoice = 0x7FFFFFFF;
   controls.Top = INT32_MIN;
 
-  const std::pair<const char*, TSettings> cases[] = {
+  const std::pair<const char*, AppSettings> cases[] = {
       {"defaults", DefaultSettings()}, {"all on", allOn}, {"non-ASCII passwords", nonAscii}, {"controls", controls}};
   for (const auto& [name, s] : cases) {
     SCOPED_TRACE(name);
     std::filesystem::remove(SettingsFileName());
     WriteSettings(s);
-    TSettings back = ReadSettings();
+    AppSettings back = ReadSettings();
     EXPECT_TRUE(back == s);
     std::string file = ReadFileBytes(SettingsFileName());
     EXPECT_EQ(file, ExpectedFile(s, ScramblePassword(s.Open), ScramblePassword(s.Owner), ScramblePassword(s.User)));
@@ -104,7 +104,7 @@ TEST(Rw_ini, EveryKeyRoundTrips) {
   }
 }
 
-TEST(Rw_ini, ScramblingIsAByteWiseMaskOfTheSameLength) {
+TEST(SettingsFile, ScramblingIsAByteWiseMaskOfTheSameLength) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
       {"A", "^"},
@@ -134,38 +134,38 @@ TEST(Rw_ini, ScramblingIsAByteWiseMaskOfTheSameLength) {
   }
 }
 
-struct TRawValueCase {
+struct RawValueCase {
   const char* name;
   std::string lines;  // inserted into a file after the section header
-  std::function<bool(const TSettings&)> check;
+  std::function<bool(const AppSettings&)> check;
 };
 
-TEST(Rw_ini, ReadsHandEditedValues) {
-  TTempHome home;
+TEST(SettingsFile, ReadsHandEditedValues) {
+  TempHome home;
   std::string exeDir = ExecutableDir();
   std::string existing = home.Dir() + "existing";
   std::filesystem::create_directory(existing);
-  const TRawValueCase cases[] = {
-      {"2 in EN is checked", "[Secu]\nEN=2\n", [](const TSettings& s) { return s.EN; }},
-      {"-1 is checked", "[Secu]\nPR=-1\n", [](const TSettings& s) { return s.PR; }},
-      {"0x10 is checked", "[Secu]\nAC=0x10\n", [](const TSettings& s) { return s.AC; }},
-      {"0x0 is clear", "[Secu]\nAC=0x0\n", [](const TSettings& s) { return !s.AC; }},
-      {"non-numeric check is its default", "[Secu]\nMD=yes\n", [](const TSettings& s) { return !s.MD; }},
+  const RawValueCase cases[] = {
+      {"2 in EN is checked", "[Secu]\nEN=2\n", [](const AppSettings& s) { return s.UseSecurity; }},
+      {"-1 is checked", "[Secu]\nPR=-1\n", [](const AppSettings& s) { return s.DenyPrinting; }},
+      {"0x10 is checked", "[Secu]\nAC=0x10\n", [](const AppSettings& s) { return s.DenyAccessibility; }},
+      {"0x0 is clear", "[Secu]\nAC=0x0\n", [](const AppSettings& s) { return !s.DenyAccessibility; }},
+      {"non-numeric check is its default", "[Secu]\nMD=yes\n", [](const AppSettings& s) { return !s.DenyChanging; }},
       {"hexadecimal position", "[Pos]\nTop=0x1F4\nLeft=-0\n",
-       [](const TSettings& s) { return s.Top == 500 && s.Left == 0; }},
+       [](const AppSettings& s) { return s.Top == 500 && s.Left == 0; }},
       {"non-numeric position is its default", "[Pos]\nTop=12px\nLeft=\n",
-       [](const TSettings& s) { return s.Top == 0 && s.Left == 0; }},
-      {"blanks around an integer", "[Secu]\nBT= 1 \n", [](const TSettings& s) { return s.BT == 1; }},
+       [](const AppSettings& s) { return s.Top == 0 && s.Left == 0; }},
+      {"blanks around an integer", "[Secu]\nBT= 1 \n", [](const AppSettings& s) { return s.EncryptionChoice == 1; }},
       {"any case of names", "[secu]\nbt=1\n[PDF]\nlockurl=x\n",
-       [](const TSettings& s) { return s.BT == 1 && s.LockURL == "x"; }},
+       [](const AppSettings& s) { return s.EncryptionChoice == 1 && s.LockURL == "x"; }},
       {"deleted output folder", "[PDF]\nOutPath=" + home.Dir() + "gone/\n",
-       [exeDir](const TSettings& s) { return s.OutPath == exeDir; }},
-      {"empty output folder", "[PDF]\nOutPath=\n", [exeDir](const TSettings& s) { return s.OutPath == exeDir; }},
+       [exeDir](const AppSettings& s) { return s.OutPath == exeDir; }},
+      {"empty output folder", "[PDF]\nOutPath=\n", [exeDir](const AppSettings& s) { return s.OutPath == exeDir; }},
       {"output folder that is a file", "[PDF]\nOutPath=" + ExecutablePath() + "\n",
-       [exeDir](const TSettings& s) { return s.OutPath == exeDir; }},
+       [exeDir](const AppSettings& s) { return s.OutPath == exeDir; }},
       {"output folder without trailing delimiter", "[PDF]\nOutPath=" + existing + "\n",
-       [existing](const TSettings& s) { return s.OutPath == existing + "/"; }},
-      {"stored password", "[Pass]\nOwner=o}xz\n", [](const TSettings& s) { return s.Owner == "pbge"; }},
+       [existing](const AppSettings& s) { return s.OutPath == existing + "/"; }},
+      {"stored password", "[Pass]\nOwner=o}xz\n", [](const AppSettings& s) { return s.Owner == "pbge"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,11 +174,11 @@ TEST(Rw_ini, ReadsHandEditedValues) {
   }
 }
 
-TEST(Rw_ini, CheckedValuesAndRecoveredFolderAreWrittenBackNormalized) {
-  TTempHome home;
+TEST(SettingsFile, CheckedValuesAndRecoveredFolderAreWrittenBackNormalized) {
+  TempHome home;
   WriteFileBytes(SettingsFileName(),
                  "[Secu]\nEN=2\nBT=0x1\n[PDF]\nOutPath=" + home.Dir() + "gone/\nLockDateOn=0x10\n");
-  TSettings s = ReadSettings();
+  AppSettings s = ReadSettings();
   WriteSettings(s);
   std::string file = ReadFileBytes(SettingsFileName());
   EXPECT_NE(file.find("\nEN=1\n"), std::string::npos) << file;
@@ -187,8 +187,8 @@ TEST(Rw_ini, CheckedValuesAndRecoveredFolderAreWrittenBackNormalized) {
   EXPECT_NE(file.find("\nOutPath=" + ExecutableDir() + "\n"), std::string::npos) << file;
 }
 
-TEST(Rw_ini, UnwritableFileRaisesTheWriteError) {
-  TTempHome home;
+TEST(SettingsFile, UnwritableFileRaisesTheWriteError) {
+  TempHome home;
   WriteFileBytes(home.Dir() + "plain", "a regular file");
   std::filesystem::create_directory(home.Dir() + "folder.ini");
   for (std::string name : {home.Dir() + "plain/sarvane.ini", home.Dir() + "folder.ini",
@@ -205,9 +205,9 @@ TEST(Rw_ini, UnwritableFileRaisesTheWriteError) {
 }
 
 // A value that cannot stand on an INI line stops the write at its key.
-TEST(Rw_ini, OutputFolderWithLineBreakIsAWriteErrorNotAnInjectedKey) {
-  TTempHome home;
-  TSettings s = DefaultSettings();
+TEST(SettingsFile, OutputFolderWithLineBreakIsAWriteErrorNotAnInjectedKey) {
+  TempHome home;
+  AppSettings s = DefaultSettings();
   s.OutPath = home.Dir() + "x\n[Pass]\nOwner=/";
   try {
     WriteSettings(s);
@@ -221,16 +221,16 @@ TEST(Rw_ini, OutputFolderWithLineBreakIsAWriteErrorNotAnInjectedKey) {
 }
 
 // Limits the size of files this process may write, as a full disk would.
-class TFileSizeLimit {
+class FileSizeLimit {
  public:
-  explicit TFileSizeLimit(rlim_t bytes) {
+  explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     oldHandler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit lim = saved_;
     lim.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lim);
   }
-  ~TFileSizeLimit() {
+  ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &saved_);
     signal(SIGXFSZ, oldHandler_);
   }
@@ -241,7 +241,7 @@ class TFileSizeLimit {
 };
 
 // BT=2 is AES-256; every other value keeps the meaning it had before.
-TEST(Rw_ini, StrengthIndexGivesTheEncryptionLevelAndItem) {
+TEST(SettingsFile, StrengthIndexGivesTheEncryptionLevelAndItem) {
   const struct {
     int32_t bt;
     sarvane::pdf::EncryptionLevel level;
@@ -259,8 +259,8 @@ TEST(Rw_ini, StrengthIndexGivesTheEncryptionLevelAndItem) {
 
 // An OutPath that names no writable folder is replaced, and the caller
 // learns which text was replaced, to say so or to refuse.
-TEST(Rw_ini, ReplacedOutputFolderIsReported) {
-  TTempHome home;
+TEST(SettingsFile, ReplacedOutputFolderIsReported) {
+  TempHome home;
   const std::string ini = home.Dir() + "s.ini";
   const struct {
     std::string outPath;
@@ -270,38 +270,38 @@ TEST(Rw_ini, ReplacedOutputFolderIsReported) {
     SCOPED_TRACE(c.outPath);
     WriteFileBytes(ini, "[PDF]\nOutPath=" + c.outPath + "\n");
     std::string replaced = "stale";
-    const TSettings s = ReadSettings(ini, replaced);
+    const AppSettings s = ReadSettings(ini, replaced);
     EXPECT_EQ(replaced, c.replaced ? c.outPath : std::string());
     EXPECT_EQ(s.OutPath, c.replaced ? DefaultOutputFolder() : c.outPath);
   }
 }
 
-TEST(Rw_ini, FailingKeyStopsTheWriteAndLeavesTheFileWhole) {
-  TTempHome home;
+TEST(SettingsFile, FailingKeyStopsTheWriteAndLeavesTheFileWhole) {
+  TempHome home;
   const std::string name = SettingsFileName();
 
   // From no file: keys up to MD fit, CP does not.
-  TSettings s = DefaultSettings();
-  s.EN = s.MD = s.CP = true;
+  AppSettings s = DefaultSettings();
+  s.UseSecurity = s.DenyChanging = s.DenyCopying = true;
   const std::string full = ExpectedFile(s, "", "", "");
   const size_t throughMD = full.find("CP=");
   ASSERT_NE(throughMD, std::string::npos);
 
   // Over an older file: the Owner line grows past the limit.
-  TSettings old = DefaultSettings();
-  TSettings changed = old;
+  AppSettings old = DefaultSettings();
+  AppSettings changed = old;
   changed.Top = 7;
-  changed.EN = true;
+  changed.UseSecurity = true;
   changed.Open = "o";
   changed.Owner = std::string(300, 'p');
   changed.User = "u";
   const std::string oldFile = ExpectedFile(old, "", "", "");
   const std::string partlyChanged = ExpectedFile(changed, ScramblePassword("o"), "", "");
 
-  struct TCase {
+  struct Case {
     const char* name;
     const std::string* before;  // null: no file
-    const TSettings* write;
+    const AppSettings* write;
     size_t limit;
     std::string after;
   } cases[] = {
@@ -314,7 +314,7 @@ TEST(Rw_ini, FailingKeyStopsTheWriteAndLeavesTheFileWhole) {
     if (c.before) WriteFileBytes(name, *c.before);
     std::string message;
     {
-      TFileSizeLimit limit(c.limit);
+      FileSizeLimit limit(c.limit);
       try {
         WriteSettings(*c.write);
       } catch (const Exception& e) {

@@ -1,4 +1,4 @@
-#include "app/SysCtrls.h"
+#include "app/SingleInstance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ namespace {
 class OtherCopyLock {
  public:
   explicit OtherCopyLock(const std::string& uniqueName) {
-    fd_ = open(TSingleInstance::LockPath(uniqueName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = open(SingleInstance::LockPath(uniqueName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
   }
   ~OtherCopyLock() {
@@ -52,21 +52,21 @@ class SingleInstanceTest : public ::testing::Test {
 
 TEST_F(SingleInstanceTest, OnlyOneComponentPerProcessAndTheCountRecoversAfterTheRefusal) {
   QWidget owner;
-  auto first = std::make_unique<TSingleInstance>(&owner);
+  auto first = std::make_unique<SingleInstance>(&owner);
   try {
-    TSingleInstance second(&owner);
+    SingleInstance second(&owner);
     FAIL() << "a second component was allowed";
-  } catch (const EMultiSingleInstance& e) {
+  } catch (const DuplicateGuardError& e) {
     EXPECT_STREQ(e.what(), "Only single component allowed");
   }
   first.reset();
   // The refused one must not have left the count raised.
-  EXPECT_NO_THROW(TSingleInstance again(&owner));
+  EXPECT_NO_THROW(SingleInstance again(&owner));
 }
 
 TEST_F(SingleInstanceTest, DefaultsOfANewComponent) {
   QWidget owner;
-  TSingleInstance guard(&owner);
+  SingleInstance guard(&owner);
   EXPECT_EQ(guard.DupInstAction(), diActivateFirst);
   EXPECT_EQ(guard.ErrorMessage(), "すでに起動されています");
   ASSERT_GT(guard.UniqueName().size(), 5u);
@@ -79,7 +79,7 @@ TEST_F(SingleInstanceTest, DefaultsOfANewComponent) {
 TEST_F(SingleInstanceTest, FirstCopyHoldsTheNameUntilItIsDestroyed) {
   QWidget owner;
   {
-    TSingleInstance guard(&owner);
+    SingleInstance guard(&owner);
     guard.SetUniqueName("HoldTest");
     guard.Loaded();
     EXPECT_TRUE(guard.IsFirstInstance());
@@ -91,7 +91,7 @@ TEST_F(SingleInstanceTest, FirstCopyHoldsTheNameUntilItIsDestroyed) {
 
 TEST_F(SingleInstanceTest, LaterCopyActsByDupInstAction) {
   struct Case {
-    TDupInstAction action;
+    DuplicateAction action;
     bool expectException;
     bool expectTerminate;
     bool expectActivationRequest;
@@ -109,11 +109,11 @@ TEST_F(SingleInstanceTest, LaterCopyActsByDupInstAction) {
     ASSERT_TRUE(other.Locked());
     // The other copy's socket, to see what the later copy asks of it.
     QLocalServer server;
-    QLocalServer::removeServer(QString::fromStdString(TSingleInstance::ServerPath(name)));
-    ASSERT_TRUE(server.listen(QString::fromStdString(TSingleInstance::ServerPath(name))));
+    QLocalServer::removeServer(QString::fromStdString(SingleInstance::ServerPath(name)));
+    ASSERT_TRUE(server.listen(QString::fromStdString(SingleInstance::ServerPath(name))));
 
     QWidget owner;
-    TSingleInstance guard(&owner);
+    SingleInstance guard(&owner);
     guard.SetUniqueName(name);
     guard.SetDupInstAction(c.action);
     guard.SetErrorMessage("already running");
@@ -126,7 +126,7 @@ TEST_F(SingleInstanceTest, LaterCopyActsByDupInstAction) {
     std::optional<std::string> thrown;
     try {
       guard.Loaded();
-    } catch (const EMultiAppInstance& e) {
+    } catch (const AlreadyRunningError& e) {
       thrown = e.what();
     }
     EXPECT_EQ(duplicates, 1);
@@ -154,9 +154,9 @@ TEST_F(SingleInstanceTest, LaterCopyActsByDupInstAction) {
 TEST_F(SingleInstanceTest, LaterCopyEndsEvenWhenTheFirstDoesNotAnswer) {
   OtherCopyLock other("SilentTest");
   ASSERT_TRUE(other.Locked());
-  QLocalServer::removeServer(QString::fromStdString(TSingleInstance::ServerPath("SilentTest")));
+  QLocalServer::removeServer(QString::fromStdString(SingleInstance::ServerPath("SilentTest")));
   QWidget owner;
-  TSingleInstance guard(&owner);
+  SingleInstance guard(&owner);
   guard.SetUniqueName("SilentTest");
   guard.Loaded();
   EXPECT_TRUE(guard.IsDuplicate());
@@ -175,15 +175,15 @@ TEST_F(SingleInstanceTest, FirstCopyComesToTheFrontOnlyForTheActivationRequest) 
   };
   QWidget owner;
   owner.showMinimized();
-  TSingleInstance guard(&owner);
+  SingleInstance guard(&owner);
   guard.SetUniqueName("FrontTest");
   guard.Loaded();
   ASSERT_TRUE(guard.IsFirstInstance());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.left(20).toStdString());
-    QSignalSpy spy(&guard, &TSingleInstance::ActivationRequested);
+    QSignalSpy spy(&guard, &SingleInstance::ActivationRequested);
     QLocalSocket client;
-    client.connectToServer(QString::fromStdString(TSingleInstance::ServerPath("FrontTest")));
+    client.connectToServer(QString::fromStdString(SingleInstance::ServerPath("FrontTest")));
     ASSERT_TRUE(client.waitForConnected(2000));
     client.write(c.message);
     client.flush();
@@ -202,17 +202,17 @@ TEST_F(SingleInstanceTest, FirstCopyComesToTheFrontOnlyForTheActivationRequest) 
 TEST_F(SingleInstanceTest, LaterCopyHandsItsFileToTheFirst) {
   QWidget owner;
   owner.showMinimized();
-  TSingleInstance first(&owner);
+  SingleInstance first(&owner);
   first.SetUniqueName("OpenTest");
   first.Loaded();
   ASSERT_TRUE(first.IsFirstInstance());
   for (const QString& path : {QString("/tmp/a b.pdf"), QString("/tmp/報告書.pdf"), QString("/tmp/line\nend%.pdf"),
                               "/" + QString(4000, QChar('n')) + ".pdf"}) {
     SCOPED_TRACE(path.left(40).toStdString());
-    QSignalSpy opened(&first, &TSingleInstance::OpenRequested);
-    QSignalSpy activated(&first, &TSingleInstance::ActivationRequested);
+    QSignalSpy opened(&first, &SingleInstance::OpenRequested);
+    QSignalSpy activated(&first, &SingleInstance::ActivationRequested);
     QLocalSocket client;
-    client.connectToServer(QString::fromStdString(TSingleInstance::ServerPath("OpenTest")));
+    client.connectToServer(QString::fromStdString(SingleInstance::ServerPath("OpenTest")));
     ASSERT_TRUE(client.waitForConnected(2000));
     client.write("open " + QFile::encodeName(path).toPercentEncoding() + "\n");
     client.flush();
