@@ -1,15 +1,20 @@
 #pragma once
-// Document: the document component. It owns the whole state of
-// one document: the reader over the file while it loads, the cross-reference
-// entries, the object store and the trailer record.
+// Document: one PDF document in memory. It owns the whole state of one
+// document: the reader over the file while it loads, the cross-reference
+// entries, the object store, the catalog records and the trailer record.
 //
-// The operations live in unit files of their own:
-//   Document.cpp   document number, state set-up and release
-//   XRefReading.cpp  opening: cross-reference chain, trailer, object streams
-//   ObjectLoading.cpp  reading one object, fetching, collecting into the
-//                     store, copying trees (LoadObjectCopy, ResolveDeep, ...)
-//   Outline.cpp  the outline: read into items, written with fresh links
-//   PageOperations.cpp  page ranges, page transitions and rotation
+// Its operations live in files of their own:
+//   Document.cpp          document number, state set-up and release
+//   XRefReading.cpp       opening: cross-reference chain, trailer, object streams
+//   Repair.cpp            rebuilding the cross-reference by scanning the file
+//   ObjectLoading.cpp     reading one object, fetching, collecting into the
+//                         store, copying trees (LoadObjectCopy, ResolveDeep, ...)
+//   DocumentLoading.cpp   catalog, page tree, information, named destinations
+//   DocumentPassword.cpp  the password loop of an encrypted file
+//   Outline.cpp           the outline: read into items, written with fresh links
+//   Actions.cpp           action dictionaries and the pages' open and close actions
+//   PageOperations.cpp    page ranges, page transitions and rotation
+//   DocumentWriting.cpp   writing the whole document anew
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -117,7 +122,7 @@ class Document {
   // Frees the reader and the file data (the end of loading).
   void ReleaseReader();
 
-  // ------------------------------------- opening and loading (zkPDFDocXRef)
+  // ------------------------------------- opening and loading (XRefReading.cpp)
   // The most references LoadObjectCopy follows, and the deepest ResolveDeep
   // and nested object reads go, before they give up.
   static constexpr int kMaxReferenceHops = 64;
@@ -196,7 +201,7 @@ class Document {
   // handed over instead of being stored.
   InformationReceiver InformationHandler;
 
-  // ------------------------------------------------ writing (zkPDFDocWrite)
+  // ------------------------------------------------ writing (DocumentWriting.cpp)
   // Writes the whole document anew into fileName, exactly that name. mode 0
   // sets the form's /NeedAppearances to true, 1 to false, anything else
   // leaves it. The file is written under a temporary name beside it and
@@ -252,7 +257,7 @@ class Document {
   // false; any other mode leaves it. SaveDocument calls it with its mode.
   void UpdateNeedAppearances(int mode);
 
-  // ------------------- loading, pages, information (zkPDFDocLoad, zkPDFDocPassword)
+  // ------------------- loading, pages, information (DocumentLoading.cpp, DocumentPassword.cpp)
   PasswordEvent OnPassword;
   ProgressEvent OnIOProgress;
 
@@ -297,7 +302,7 @@ class Document {
   // The destination of a plain name, or nullptr.
   const Object* FindNamedDestination(std::string_view name) const;
 
-  // ------------------------------------------------- outlines (zkPDFOutline)
+  // ------------------------------------------------- outlines (Outline.cpp)
   // The outline root read from the catalog's /Outlines; nullptr without one.
   Outline* OutlineRoot() const { return outlineRoot_.get(); }
   // Reads the item at reference with its children and following siblings;
@@ -313,7 +318,7 @@ class Document {
   void WriteOutlines();
   void ReturnOutlineValues();
 
-  // ------------------------------------- page operations (zkPDFPageOps)
+  // ------------------------------------- page operations (PageOperations.cpp)
   // The 1-based pages a range text such as "1,3,5-12" names, in its order.
   static std::vector<int32_t> ParsePageRange(const std::string& range, int32_t pageCount);
   // Gives every page of the range a display duration and transition effect
@@ -325,7 +330,7 @@ class Document {
   // Deepest page tree and name tree a file may have.
   static constexpr int kMaxTreeDepth = 256;
 
-  // ------------------------------------------------ actions (zkPDFActions)
+  // ------------------------------------------------ actions (Actions.cpp)
   // A new direct action dictionary, or nullptr without an action. A go-to-
   // remote action whose file name does not end in ".pdf" gets it appended.
   ObjectPtr MakeActionDictionary(Action* action);
@@ -376,7 +381,7 @@ class Document {
   std::pair<SectionKind, int64_t> SectionAt(int64_t offset) const;
   void ReadCrossReference();
   void CheckCatalogPlacement() const;
-  // Rebuilds the entries and the trailer by scanning the file (zkPDFDocRepair).
+  // Rebuilds the entries and the trailer by scanning the file (Repair.cpp).
   void RebuildCrossReference(std::string_view reason);
   // Offset of the first object header at or after position, or -1.
   int64_t FirstObjectHeaderAfter(int64_t position) const;
@@ -439,7 +444,7 @@ class Document {
   XRefTable xref_;
   std::unique_ptr<Parser> reader_;
 
-  // Writing (zkPDFDocWrite).
+  // Writing (DocumentWriting.cpp).
   struct SaveState;
   // path: of the file written, for its identifier; empty for a stream.
   void WriteDocument(sarvane::pdf::ByteStream& out, const std::string& path);
@@ -473,7 +478,7 @@ class Document {
   int64_t expansionBudget_ = kExpansionAllowance;
   int64_t expansionLimit_ = kExpansionAllowance;
 
-  // Loading, pages, information (zkPDFDocLoad, zkPDFDocPassword).
+  // Loading, pages, information (DocumentLoading.cpp, DocumentPassword.cpp).
   struct InheritedEntry;
   void InitLoadingState();
   void ClearLoadingState();
@@ -500,7 +505,7 @@ class Document {
   // store or the file, without counting uses: for values the document keeps
   // in records of its own rather than as objects to write.
   ObjectPtr DetachedCopy(const Object* object);
-  // Outlines (zkPDFOutline).
+  // Outlines (Outline.cpp).
   void ReadOutlines(Object* outlines);
   std::unique_ptr<Outline> ReadOutlineNode(const Reference& reference,
                                                  std::unique_ptr<Reference>& first,
@@ -538,7 +543,7 @@ class Document {
   std::unique_ptr<sarvane::pdf::EncryptionSettings> encryption_;
   std::unique_ptr<sarvane::pdf::Decryptor> decryptor_;
 
-  // Actions (zkPDFActions).
+  // Actions (Actions.cpp).
   DictObject& PageDictionary(int page);
   DictObject* OwnAdditionalActions(DictObject& page);
   ObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
