@@ -297,14 +297,19 @@ Failure LockJob::SaveOutput(const std::string& input) {
   };
   try {
     if (!PDFDoc_->SaveDocument(output, Document::naKeep, check, true)) return Fail(output, refused);
-  } catch (const ESourceChangedError&) {
-    // What was selected is no longer what the file holds: locking either
-    // version would not be what the user chose.
-    return FailBecause(Format(kSInputChanged, input));
-  } catch (const EFileWriteError& e) {
-    // Said with the path and the system's reason, as the job says it
-    // wherever the output folder fails it.
-    return FailBecause(Format(kSCannotWriteFileBecause, output, std::strerror(e.SystemError())));
+  } catch (const sarvane::pdf::Error& e) {
+    switch (e.Code()) {
+      case sarvane::pdf::ErrorCode::SourceChanged:
+        // What was selected is no longer what the file holds: locking either
+        // version would not be what the user chose.
+        return FailBecause(Format(kSInputChanged, input));
+      case sarvane::pdf::ErrorCode::Write:
+        // Said with the path and the system's reason, as the job says it
+        // wherever the output folder fails it.
+        return FailBecause(Format(kSCannotWriteFileBecause, output, std::strerror(e.SystemError())));
+      default:
+        throw;
+    }
   }
   return fNone;
 }

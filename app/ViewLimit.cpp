@@ -9,7 +9,8 @@
 
 #include "app/AppResStrings.h"
 #include "pdf/document/DocumentScripts.h"
-#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/Messages.h"
+#include "pdf/objects/Error.h"
 #include "pdf/forms/FieldCreation.h"
 #include "pdf/forms/FieldList.h"
 #include "platform/Exception.h"

@@ -33,12 +33,6 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
-// A value of the wrong kind where a given kind is required.
-class EInvalidCast : public Exception {
- public:
-  EInvalidCast() : Exception("Invalid class typecast") {}
-  using Exception::Exception;
-};
 
 namespace detail {
 struct FormatArg {

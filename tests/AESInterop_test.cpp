@@ -19,6 +19,7 @@
 #include "pdf/filters/FilterChain.h"
 #include "pdf/objects/Text.h"
 #include "tests/InteropSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -266,7 +267,8 @@ TEST_F(AESInterop, UnreadableEncryptionIsNamed) {
     try {
       doc.LoadDocument(file);
       ADD_FAILURE() << "no exception";
-    } catch (const EPDFException& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Damaged);
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_FALSE(asked);

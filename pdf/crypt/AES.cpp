@@ -1,4 +1,5 @@
 #include "pdf/crypt/AES.h"
+#include "pdf/objects/Error.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -20,7 +21,7 @@ using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 const EVP_CIPHER* CipherFor(std::string_view key, bool cbc) {
   if (key.size() == 16) return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
   if (key.size() == 32) return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
-  throw Exception(SAESInvalidKeyLength);
+  throw Error(ErrorCode::Internal, SAESInvalidKeyLength);
 }
 
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -34,7 +35,7 @@ class CachedContext {
   EVP_CIPHER_CTX* Ready(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv, bool encrypt,
                         bool padding) {
     if (!ctx_) ctx_.reset(EVP_CIPHER_CTX_new());
-    if (!ctx_) throw Exception(SAESFailed);
+    if (!ctx_) throw Error(ErrorCode::Internal, SAESFailed);
     const unsigned char* ivBytes = iv.empty() ? nullptr : Bytes(iv);
     const bool sameKey = cipher == cipher_ && encrypt == encrypt_ && key == key_;
     // With the cipher and key left out, a context keeps its key schedule and
@@ -43,7 +44,7 @@ class CachedContext {
                            : EVP_CipherInit_ex(ctx_.get(), cipher, nullptr, Bytes(key), ivBytes, encrypt ? 1 : 0);
     if (ok != 1) {
       cipher_ = nullptr;
-      throw Exception(SAESFailed);
+      throw Error(ErrorCode::Internal, SAESFailed);
     }
     cipher_ = cipher;
     encrypt_ = encrypt;
@@ -69,9 +70,9 @@ void Run(bool encrypt, const EVP_CIPHER* cipher, std::string_view key, std::stri
   out.resize(at + in.size());
   int written = 0;
   if (!in.empty() && EVP_CipherUpdate(ctx, Bytes(out) + at, &written, Bytes(in), static_cast<int>(in.size())) != 1)
-    throw Exception(SAESFailed);
+    throw Error(ErrorCode::Internal, SAESFailed);
   int last = 0;
-  if (EVP_CipherFinal_ex(ctx, Bytes(out) + at + written, &last) != 1) throw Exception(SAESFailed);
+  if (EVP_CipherFinal_ex(ctx, Bytes(out) + at + written, &last) != 1) throw Error(ErrorCode::Internal, SAESFailed);
   out.resize(at + static_cast<size_t>(written + last));
 }
 
@@ -101,10 +102,10 @@ void AppendAESEncryptedWithIV(std::string& out, std::string_view key, std::strin
   for (size_t at = 0; at < data.size(); at += kPiece) {
     const std::string_view part = data.substr(at, kPiece);
     if (EVP_CipherUpdate(ctx, piece, &written, Bytes(part), static_cast<int>(part.size())) != 1)
-      throw Exception(SAESFailed);
+      throw Error(ErrorCode::Internal, SAESFailed);
     out.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(written));
   }
-  if (EVP_CipherFinal_ex(ctx, piece, &written) != 1) throw Exception(SAESFailed);
+  if (EVP_CipherFinal_ex(ctx, piece, &written) != 1) throw Error(ErrorCode::Internal, SAESFailed);
   out.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(written));
 }
 
@@ -142,7 +143,7 @@ std::string AESRandomIV() {
   thread_local unsigned char pool[4096];
   thread_local size_t used = sizeof pool;
   if (used + kAESBlockSize > sizeof pool) {
-    if (RAND_bytes(pool, sizeof pool) != 1) throw Exception(SRandomFailed);
+    if (RAND_bytes(pool, sizeof pool) != 1) throw Error(ErrorCode::Internal, SRandomFailed);
     used = 0;
   }
   std::string iv(reinterpret_cast<const char*>(pool + used), kAESBlockSize);
@@ -152,7 +153,7 @@ std::string AESRandomIV() {
 
 std::string CryptoRandomBytes(size_t count) {
   std::string bytes(count, '\0');
-  if (count > 0 && RAND_bytes(Bytes(bytes), static_cast<int>(count)) != 1) throw Exception(SRandomFailed);
+  if (count > 0 && RAND_bytes(Bytes(bytes), static_cast<int>(count)) != 1) throw Error(ErrorCode::Internal, SRandomFailed);
   return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include "pdf/crypt/RC4.h"
+#include "pdf/objects/Error.h"
 
 #include "pdf/crypt/Messages.h"
 #include "platform/Exception.h"
@@ -6,7 +7,7 @@
 namespace sarvane::pdf {
 
 RC4::RC4(const void* key, size_t keyLength) {
-  if (keyLength < 1 || keyLength > 256) throw Exception(SRC4InvalidKeyLength);
+  if (keyLength < 1 || keyLength > 256) throw Error(ErrorCode::Internal, SRC4InvalidKeyLength);
   const uint8_t* k = static_cast<const uint8_t*>(key);
   for (int n = 0; n < 256; ++n) s_[n] = uint8_t(n);
   uint8_t j = 0;

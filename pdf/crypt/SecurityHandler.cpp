@@ -1,4 +1,5 @@
 #include "pdf/crypt/SecurityHandler.h"
+#include "pdf/objects/Error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace sarvane::pdf {
 // Settings
 
 void EncryptionSettings::CheckChangeAllowed() const {
-  if (!changeAllowed_) throw Exception(SCannotChangeEncryption);
+  if (!changeAllowed_) throw Error(ErrorCode::Internal, SCannotChangeEncryption);
 }
 
 void EncryptionSettings::SetEnabled(bool value) {
@@ -352,7 +353,7 @@ void Encryptor::Derive(const EncryptionSettings& settings) {
 
   auto pdfDoc = [](const std::string& password) {
     std::optional<std::string> converted = RC4PasswordForWriting(password);
-    if (!converted) throw Exception(SPasswordNotPDFDocEncoding);
+    if (!converted) throw Error(ErrorCode::Password, SPasswordNotPDFDocEncoding);
     return *converted;
   };
   paddedOwner_ = PadPassword(pdfDoc(ownerPassword_.empty() ? userPassword_ : ownerPassword_));
@@ -474,9 +475,9 @@ void FillTo(std::string& target, size_t size, std::string_view bytes) {
 std::string RequiredBytes(const DictObject& dict, std::string_view key, size_t minimum,
                           const char* error) {
   const auto* s = dict.LookupAs<StringObject>(key);
-  if (!s) throw Exception(error);
+  if (!s) throw Error(ErrorCode::Damaged, error);
   std::string bytes = StringBytes(*s);
-  if (bytes.size() < minimum) throw Exception(error);
+  if (bytes.size() < minimum) throw Error(ErrorCode::Damaged, error);
   return bytes;
 }
 
@@ -485,7 +486,7 @@ CryptMethod MethodOfCFM(const std::string& cfm) {
   if (cfm == "/AESV2") return cmAESV2;
   if (cfm == "/AESV3") return cmAESV3;
   if (cfm == "/None") return cmIdentity;
-  throw Exception(Format(SUnsupportedCryptFilter, cfm));
+  throw Error(ErrorCode::Unsupported, Format(SUnsupportedCryptFilter, cfm));
 }
 
 }  // namespace
@@ -495,7 +496,7 @@ void Decryptor::ReadEncryptionDictionary(const DictObject& encrypt,
   fileId_.clear();
   if (identifier && identifier->Count() > 0) {
     const auto* first = ObjectAs<StringObject>(identifier->ItemAt(0));
-    if (!first) throw Exception(SInvalidFileId);
+    if (!first) throw Error(ErrorCode::Damaged, SInvalidFileId);
     fileId_ = StringBytes(*first);
   }
 
@@ -510,7 +511,7 @@ void Decryptor::ReadEncryptionDictionary(const DictObject& encrypt,
   SetU(RequiredBytes(encrypt, "/U", keySize, SInvalidUserKey));
 
   const std::optional<int64_t> p = IntegerOf(encrypt.Lookup("/P"));
-  if (!p) throw EInvalidPermission();
+  if (!p) throw Error(ErrorCode::Damaged, std::string(sarvane::pdf::res::kInvalidPermission));
   SetP(*p);
 
   encryptMetadata_ = true;
@@ -530,7 +531,7 @@ void Decryptor::ReadEncryptionDictionary(const DictObject& encrypt,
       if (name == "/Identity") return cmIdentity;
       for (const auto& [filterName, method] : filters_)
         if (filterName == name) return method;
-      throw Exception(Format(SUnsupportedCryptFilter, name));
+      throw Error(ErrorCode::Unsupported, Format(SUnsupportedCryptFilter, name));
     };
     streamMethod_ = methodOf(NameOr(encrypt, "/StmF", "/Identity"));
     stringMethod_ = methodOf(NameOr(encrypt, "/StrF", "/Identity"));
@@ -558,9 +559,9 @@ void Decryptor::SetRevision(int revision, int keyLengthBits) {
     SetRevisionAndKeyLength(revision, 32);
     return;
   }
-  if (revision != 3 && revision != 4) throw Exception(Format(SUnsupportedRevision, revision));
+  if (revision != 3 && revision != 4) throw Error(ErrorCode::Unsupported, Format(SUnsupportedRevision, revision));
   if (keyLengthBits < 40 || keyLengthBits > 128 || keyLengthBits % 8 != 0)
-    throw Exception(Format(SInvalidKeyLengthEntry, keyLengthBits));
+    throw Error(ErrorCode::Damaged, Format(SInvalidKeyLengthEntry, keyLengthBits));
   SetRevisionAndKeyLength(revision, size_t(keyLengthBits / 8));
 }
 

@@ -288,7 +288,7 @@ class Decryptor : public SecurityHandler {
   // without /R a /Length of 40 means revision 2 and any other revision 3.
   // Raises Exception ("Invalid FileId.", "Invalid Owner Key.", "Invalid User
   // Key.", unsupported revision, key length or crypt filter) or
-  // EInvalidPermission.
+  // ErrorCode::Damaged.
   void ReadEncryptionDictionary(const DictObject& encrypt,
                                 const ArrayObject* identifier);
 

@@ -51,7 +51,7 @@ constexpr std::string_view kDestinationNames[] = {"/XYZ", "/Fit", "/FitH", "/Fit
 
 ObjectPtr Document::MakeDestination(int32_t pageNumber, uint8_t kind, bool remote) {
   if (pageNumber < 1 || (!remote && pageNumber > PageCount()))
-    throw EInvalidPageError(Format(res::kInvalidPageNumber, pageNumber));
+    throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, pageNumber));
   auto destination = std::make_unique<ArrayObject>();
   if (kind >= std::size(kDestinationNames)) kind = dkXYZ;
   // Coordinates are zero from the page's top left corner. The other file's
@@ -143,7 +143,7 @@ std::unique_ptr<Reference> Document::MakeActionObject(Action* action) {
 // ------------------------------------------------------------ page actions
 
 DictObject& Document::PageDictionary(int page) {
-  if (page < 1 || page > PageCount()) throw EInvalidPageError(Format(res::kInvalidPageNumber, page));
+  if (page < 1 || page > PageCount()) throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, page));
   return Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
 }
 
@@ -309,7 +309,7 @@ void Document::ReadAction(DictObject& action) {
     } else if (const auto* n = ObjectAs<NameObject>(value)) {
       name = n->BareName();
     } else if (value && !value->IsArray() && !value->IsNull()) {
-      throw EUnexpectedError(std::string(res::kUnexpectedError));
+      throw Error(ErrorCode::Internal, std::string(res::kUnexpectedError));
     }
     if (value && value->IsArray()) {
       action.PutValueAt(d, value->Clone());

@@ -10,6 +10,7 @@
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
 #include "tests/InteropSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -63,17 +64,6 @@ class Actions : public ::testing::Test {
   IndirectObject* Stored(int number) { return doc_.Objects().Find(doc_.DocumentNumber(), number, 0); }
 };
 
-// "this call raises this message"
-template <typename E>
-void ExpectRaises(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
-
 TEST_F(Actions, DictionariesOfEachClass) {
   Load(TwoPages({}));
   SetSystemCodePageForTesting(kCodePageShiftJIS);
@@ -117,7 +107,7 @@ TEST_F(Actions, DictionariesOfEachClass) {
   EXPECT_EQ(remote.FileName, "other.pdf");
   EXPECT_EQ(doc_.MakeActionDictionary(nullptr), nullptr);
   go.PageNumber = 3;
-  ExpectRaises<EInvalidPageError>([&] { doc_.MakeActionDictionary(&go); }, "Invalid page number (3)");
+  ExpectRaises(ErrorCode::Page, [&] { doc_.MakeActionDictionary(&go); }, "Invalid page number (3)");
 }
 
 // Scenarios on a two-page file: what the pages' /AA read as after the
@@ -222,8 +212,8 @@ TEST_F(Actions, PageNumbersOutsideTheDocumentRaise) {
   JavaScriptAction script;
   for (int page : {0, 3, -1}) {
     const std::string message = "Invalid page number (" + std::to_string(page) + ")";
-    ExpectRaises<EInvalidPageError>([&] { doc_.SetPageAction({&script, 0}, page); }, message);
-    ExpectRaises<EInvalidPageError>([&] { doc_.RemovePageAction(page, 1); }, message);
+    ExpectRaises(ErrorCode::Page, [&] { doc_.SetPageAction({&script, 0}, page); }, message);
+    ExpectRaises(ErrorCode::Page, [&] { doc_.RemovePageAction(page, 1); }, message);
   }
   doc_.SetPageAction({nullptr, 0}, 1);  // no action: nothing changes
   EXPECT_EQ(Page(1).Lookup("/AA"), nullptr);
@@ -284,7 +274,7 @@ TEST_F(Actions, ReadingAnActionMakesItsDestinationExplicit) {
     ObjectPtr action = reader.ReadObject();
     auto& dict = action->Cast<DictObject>();
     if (!row.error.empty()) {
-      ExpectRaises<sarvane::pdf::EUnexpectedError>([&] { doc_.ReadAction(dict); }, row.error);
+      ExpectRaises(ErrorCode::Internal, [&] { doc_.ReadAction(dict); }, row.error);
       continue;
     }
     doc_.ReadAction(dict);

@@ -45,12 +45,12 @@ ObjectPtr MakeDestination(Document& document, const Destination& destination) {
     Document other;
     other.LoadDocument(remote.FileName);
     if (remote.PageNumber < 1 || remote.PageNumber > other.PageCount())
-      throw EInvalidPageError(Format(res::kInvalidPageNumber, remote.PageNumber));
+      throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, remote.PageNumber));
     height = MediaBoxHeight(other.Objects(), other.Pages()[static_cast<size_t>(remote.PageNumber - 1)]);
     array->AddInteger(remote.PageNumber - 1);
   } else {
     if (destination.PageNumber < 1 || destination.PageNumber > document.PageCount())
-      throw EInvalidPageError(Format(res::kInvalidPageNumber, destination.PageNumber));
+      throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, destination.PageNumber));
     IndirectObject* page = document.Pages()[static_cast<size_t>(destination.PageNumber - 1)];
     page->IncUseCount();
     height = MediaBoxHeight(document.Objects(), page);

@@ -34,7 +34,7 @@ struct Destination {
 };
 
 // The destination array for destination in document. A page outside the
-// document raises EInvalidPageError; a remote file that cannot be loaded
+// document raises ErrorCode::Page; a remote file that cannot be loaded
 // lets the loader's exception through.
 sarvane::pdf::ObjectPtr MakeDestination(Document& document, const Destination& destination);
 

@@ -63,6 +63,10 @@ void Document::ClearDocument() {
 
 void Document::ReleaseReader() { reader_.reset(); }
 
+Error CorruptedFileError(ErrorCode code, std::string reason, int32_t objectNumber, int64_t offset) {
+  return Error::Framed(code, res::kFileCorruptedBecause, std::move(reason)).At(objectNumber, offset);
+}
+
 std::string_view PDFVersionText(PdfVersion version) {
   static constexpr std::string_view kTexts[] = {"1.0", "1.1", "1.2", "1.3", "1.4",
                                                 "1.5", "1.6", "1.7", "1.8", "2.0"};

@@ -25,7 +25,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/Messages.h"
+#include "pdf/objects/Error.h"
 // Loading, pages and document information.
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ class FieldList;
 }
 
 namespace sarvane::pdf::doc {
+
+// The error of a file damaged for a reason: "File is corrupted (reason)",
+// the reason kept apart (Error::Detail) and the place when known.
+Error CorruptedFileError(ErrorCode code, std::string reason, int32_t objectNumber = -1, int64_t offset = -1);
 
 using sarvane::pdf::ArrayObject;
 using sarvane::pdf::DictObject;
@@ -192,7 +197,7 @@ class Document {
   // The one routine that copies a tree with its references replaced by
   // copies of what they refer to (from the store, else read from the file);
   // a reference to a missing object becomes null. Bounded in depth and by
-  // the document's expansion budget; past either it raises EPDFException.
+  // the document's expansion budget; past either it raises ErrorCode::Damaged.
   ObjectPtr CopyResolved(const Object* object, const CopyOptions& options);
 
   // Named destinations met under /Dest and /D while collecting.
@@ -207,7 +212,7 @@ class Document {
   // leaves it. The file is written under a temporary name beside it and
   // renamed into place once complete, so a failed save never leaves a
   // truncated file where a good one stood. A repaired document that refers
-  // to objects its file does not hold raises EIncompleteFileError.
+  // to objects its file does not hold raises ErrorCode::Incomplete.
   void SaveDocument(const std::string& fileName, int mode);
   // What a save wrote, for a check of the file it left.
   struct SavedFile {
@@ -382,7 +387,7 @@ class Document {
   void ReadCrossReference();
   void CheckCatalogPlacement() const;
   // Rebuilds the entries and the trailer by scanning the file (Repair.cpp).
-  void RebuildCrossReference(std::string_view reason);
+  void RebuildCrossReference(const Error& cause);
   // Offset of the first object header at or after position, or -1.
   int64_t FirstObjectHeaderAfter(int64_t position) const;
   static PdfVersion VersionFromHeader(int32_t header);
@@ -472,7 +477,7 @@ class Document {
   bool directInformation_ = false;  // the trailer held the information dictionary itself
   bool repaired_ = false;           // the entries were rebuilt by scanning the file
   bool repairRequested_ = false;    // the next open rebuilds them at once
-  std::string repairReason_;
+  std::optional<Error> repairCause_;  // what made the first reading fail
   std::unordered_set<int32_t> readingObjects_;  // objects whose read is under way
   std::unordered_set<int32_t> unreadableStreams_;  // streams whose data was not found
   int64_t expansionBudget_ = kExpansionAllowance;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "pdf/crypt/SecurityHandler.h"
+#include "pdf/objects/Error.h"
 #include "pdf/document/Document.h"
 #include "pdf/objects/Text.h"
 #include "platform/Clock.h"
@@ -50,7 +51,7 @@ void RemoveAll(DictObject& dict, std::string_view key) {
 
 std::shared_ptr<const FileBytes> ReadWholeFile(const std::string& fileName) {
   std::shared_ptr<const FileBytes> data = FileBytes::Read(fileName);
-  if (!data) throw Exception(Format(res::kCannotReadFile, fileName, std::strerror(errno)));
+  if (!data) throw Error(ErrorCode::Read, Format(res::kCannotReadFile, fileName, std::strerror(errno)));
   return data;
 }
 
@@ -111,8 +112,8 @@ bool Document::LoadDocument(const std::string& fileName) {
   workFileName_ = fileName;
   // A folder is there but cannot be read as a file; saying it is not found
   // would send the user looking for it.
-  if (DirectoryExists(fileName)) throw Exception(Format(res::kCannotReadFile, fileName, std::strerror(EISDIR)));
-  if (!FileExists(fileName)) throw EFileNotFound(fileName);
+  if (DirectoryExists(fileName)) throw Error(ErrorCode::Read, Format(res::kCannotReadFile, fileName, std::strerror(EISDIR)));
+  if (!FileExists(fileName)) throw Error(ErrorCode::FileNotFound, Format(sarvane::pdf::doc::res::kFileNotFound, fileName));
   if (filename_.empty()) filename_ = fileName;
 
   std::shared_ptr<const FileBytes> data = ReadWholeFile(fileName);
@@ -134,27 +135,29 @@ bool Document::LoadDocumentData(SharedBytes data) {
   }
   try {
     OpenAndRead(data);
-  } catch (const EExpansionError&) {
-    throw;
-  } catch (const Exception& e) {
+  } catch (const Error& e) {
     // A file whose structure fails somewhere past its cross-reference gets
     // one more try with the entries rebuilt by scanning; when that fails as
-    // well, the first failure is the one to report.
-    if (repaired_ || !repairPossible_) throw;
+    // well, the first failure is the one to report. A limit reached (a copy
+    // that would grow without end, data past the decode limit) is no fault
+    // of the structure: no repair changes it.
+    if (repaired_ || !repairPossible_ || !TriggersRepair(e.Code())) throw;
     const std::exception_ptr first = std::current_exception();
-    const std::string reason = e.what();
+    const Error cause = e;
     const std::string work = workFileName_;
     CloseDocument();
     workFileName_ = work;
     repairRequested_ = true;
-    repairReason_ = reason;
+    repairCause_ = cause;
     try {
       OpenAndRead(data);
     } catch (const Exception&) {
       repairRequested_ = false;
+      repairCause_.reset();
       std::rethrow_exception(first);
     }
     repairRequested_ = false;
+    repairCause_.reset();
   }
   return isLoaded_;
 }
@@ -201,9 +204,9 @@ void Document::ReadCatalog() {
   FetchedObject fetched = FetchObject(Reference(documentNumber_, 0, root), true);
   IndirectObject* held = fetched.Owned ? nullptr : fetched.Object;
   IndirectObject* catalogObject = fetched.Object;
-  if (!catalogObject) throw EPDFFileCorruptedError(Format(res::kCatalogMissing, root));
+  if (!catalogObject) throw CorruptedFileError(ErrorCode::Damaged, Format(res::kCatalogMissing, root), root);
   auto* catalog = catalogObject->Value()->As<DictObject>();
-  if (!catalog) throw EUnexpectedObjectError(Format(res::kCatalogNotDictionary, root));
+  if (!catalog) throw Error(ErrorCode::WrongKind, Format(res::kCatalogNotDictionary, root));
 
   // Page mode and layout; a name outside the tables reads as none.
   if (ObjectPtr mode = DetachedCopy(catalog->Lookup("/PageMode"))) {
@@ -228,7 +231,7 @@ void Document::ReadCatalog() {
   IOProgress(10);
   StatusMessage(res::kTraversingPages);
   const auto* pagesRef = ObjectAs<Reference>(catalog->Lookup("/Pages"));
-  if (!pagesRef) throw EUnexpectedObjectError(Format(res::kCatalogWithoutPages, root));
+  if (!pagesRef) throw Error(ErrorCode::WrongKind, Format(res::kCatalogWithoutPages, root));
   {
     std::unordered_set<int32_t> path;
     PageNodesSeen seen;
@@ -262,7 +265,7 @@ void Document::ReadCatalog() {
       Collect(stored->Value());
       catalog_->AcroForm = std::make_unique<Reference>(documentNumber_, 0, number);
     } else if (!acroForm->IsNull()) {
-      throw EUnexpectedObjectError(std::string(res::kAcroFormNotDictionary));
+      throw Error(ErrorCode::WrongKind, std::string(res::kAcroFormNotDictionary));
     }
     StatusMessage(res::kAcroFormsProcessed);
   }
@@ -312,9 +315,9 @@ void Document::ReadCatalog() {
 void Document::WalkPageNode(const Reference& nodeRef,
                                         const std::vector<InheritedEntry>* inherited, int depth,
                                         std::unordered_set<int32_t>& path, PageNodesSeen& seen) {
-  if (depth > kMaxTreeDepth) throw EPDFFileCorruptedError(Format(res::kPageTreeTooDeep, kMaxTreeDepth));
+  if (depth > kMaxTreeDepth) throw Error(ErrorCode::Damaged, Format(res::kPageTreeTooDeep, kMaxTreeDepth));
   const int32_t number = nodeRef.ObjectNumber();
-  if (path.count(number)) throw EPDFFileCorruptedError(Format(res::kPageTreeCycle, number));
+  if (path.count(number)) throw Error(ErrorCode::Damaged, Format(res::kPageTreeCycle, number));
   if (auto it = seen.find(number); it != seen.end()) {
     // A page listed again is a page again, as every reader counts it; an
     // intermediate node listed again would repeat a whole subtree.
@@ -330,12 +333,12 @@ void Document::WalkPageNode(const Reference& nodeRef,
   IndirectObject* node = fetched.Object;
   if (!node) {
     // A repaired file without one of its pages was cut short.
-    if (repaired_) throw EIncompleteFileError(number);
-    throw EPDFFileCorruptedError(Format(res::kPageNodeMissing, number));
+    if (repaired_) throw Error(ErrorCode::Incomplete, Format(sarvane::pdf::doc::res::kFileIncomplete, number), number);
+    throw Error(ErrorCode::Damaged, Format(res::kPageNodeMissing, number));
   }
 
   auto* dict = node->Value()->As<DictObject>();
-  if (!dict) throw EUnexpectedObjectError(Format(res::kPageNodeNotDictionary, number));
+  if (!dict) throw Error(ErrorCode::WrongKind, Format(res::kPageNodeNotDictionary, number));
 
   if (!IsPagesNode(*dict)) {
     node->IncUseCount();
@@ -361,10 +364,10 @@ void Document::WalkPageNode(const Reference& nodeRef,
   ObjectPtr kidsCopy;
   const auto* kids = ObjectAs<ArrayObject>(kidsValue);
   if (!kids) {
-    if (!ObjectAs<Reference>(kidsValue)) throw EUnexpectedObjectError(Format(res::kKidsNotArray, number));
+    if (!ObjectAs<Reference>(kidsValue)) throw Error(ErrorCode::WrongKind, Format(res::kKidsNotArray, number));
     kidsCopy = DetachedCopy(kidsValue);
     kids = ObjectAs<ArrayObject>(kidsCopy.get());
-    if (!kids) throw EUnexpectedObjectError(Format(res::kKidsNotArray, number));
+    if (!kids) throw Error(ErrorCode::WrongKind, Format(res::kKidsNotArray, number));
   }
 
   std::vector<InheritedEntry> level;
@@ -393,7 +396,7 @@ void Document::WalkPageNode(const Reference& nodeRef,
       const Reference own = StoreDirectPageNode(*item);
       WalkPageNode(own, &level, depth + 1, path, seen);
     } else {
-      throw EUnexpectedObjectError(Format(res::kPageKidInvalid, i, number));
+      throw Error(ErrorCode::WrongKind, Format(res::kPageKidInvalid, i, number));
     }
   }
   path.erase(number);
@@ -465,13 +468,13 @@ void Document::ReadDestinationDictionary(Object* dests) {
   Object* resolved = store_->Resolve(dests);
   if (!resolved || resolved->IsNull()) return;
   const auto* dict = resolved->As<DictObject>();
-  if (!dict) throw EUnexpectedObjectError(std::string(res::kDestsNotDictionary));
+  if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kDestsNotDictionary));
   for (int32_t i = 0; i < dict->Count(); ++i) {
     Object* value = store_->Resolve(dict->ValueAt(i));
     if (!value || value->IsNull()) continue;  // a reference to nothing names nothing
     if (const auto* d = value->As<DictObject>()) value = store_->Resolve(d->Lookup("/D"));
     if (!value || !value->IsArray()) {
-      throw sarvane::pdf::EUnexpectedError(
+      throw Error(ErrorCode::Internal, 
           Format(res::kDestinationNotArray, PrintableToken(BareNameOf(dict->KeyName(i)))));
     }
     AddNamedDestination(BareNameOf(dict->KeyName(i)), value);
@@ -483,13 +486,13 @@ void Document::ReadNameDictionary(Object* names) {
   Object* resolved = store_->Resolve(names);
   if (!resolved || resolved->IsNull()) return;
   const auto* dict = resolved->As<DictObject>();
-  if (!dict) throw EUnexpectedObjectError(std::string(res::kNamesNotDictionary));
+  if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kNamesNotDictionary));
   // A null is what the writer makes of a reference to nothing, and it reads
   // as one: no tree, where a reference to nothing gives none either.
   Object* dests = dict->Lookup("/Dests");
   if (!dests || dests->IsNull()) return;
   if (!dests->IsIndirectReference() && !dests->IsDictionary()) {
-    throw EUnexpectedObjectError(std::string(res::kNameTreeNodeNotDictionary));
+    throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeNodeNotDictionary));
   }
   Object* tree = store_->Resolve(dests);
   if (!tree) return;
@@ -505,17 +508,17 @@ void Document::ReadNameDictionary(Object* names) {
 
 void Document::ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
                                             std::unordered_set<int32_t>& seen) {
-  if (depth > kMaxTreeDepth) throw EPDFFileCorruptedError(Format(res::kNameTreeTooDeep, kMaxTreeDepth));
+  if (depth > kMaxTreeDepth) throw Error(ErrorCode::Damaged, Format(res::kNameTreeTooDeep, kMaxTreeDepth));
   const auto* dict = ObjectAs<DictObject>(node);
-  if (!dict) throw EUnexpectedObjectError(std::string(res::kNameTreeNodeNotDictionary));
+  if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeNodeNotDictionary));
 
   if (const auto* kids = ObjectAs<ArrayObject>(store_->Resolve(dict->Lookup("/Kids")))) {
     for (int32_t i = 0; i < kids->Count(); ++i) {
       if (kids->ItemAt(i)->IsNull()) continue;  // a kid written from a reference to nothing
       const auto* kid = ObjectAs<Reference>(kids->ItemAt(i));
-      if (!kid) throw EUnexpectedObjectError(std::string(res::kNameTreeKidNotReference));
+      if (!kid) throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeKidNotReference));
       const int32_t number = kid->ObjectNumber();
-      if (path.count(number)) throw EPDFFileCorruptedError(Format(res::kNameTreeCycle, number));
+      if (path.count(number)) throw Error(ErrorCode::Damaged, Format(res::kNameTreeCycle, number));
       if (!seen.insert(number).second) continue;
       Object* target = store_->Resolve(const_cast<Reference*>(kid));
       if (!target) continue;
@@ -542,7 +545,7 @@ void Document::ReadNameTreeNode(Object* node, int depth, std::unordered_set<int3
         value = store_->Resolve(d->Lookup("/D"));
         if (!value || value->IsNull()) continue;
       }
-      if (!value->IsArray()) throw sarvane::pdf::EUnexpectedError(std::string(res::kUnexpectedObject));
+      if (!value->IsArray()) throw Error(ErrorCode::Internal, std::string(res::kUnexpectedObject));
       AddNamedDestination(std::move(key), value);
     }
   }
@@ -554,7 +557,7 @@ void Document::ReadNameTreeNode(Object* node, int depth, std::unordered_set<int3
 // are objects of their own. A page without a usable box is shown by readers
 // as US Letter, and so it is taken here.
 std::array<double, 4> Document::PageRect(int page) {
-  if (page < 1 || page > PageCount()) throw EInvalidPageError(Format(res::kInvalidPage, page));
+  if (page < 1 || page > PageCount()) throw Error(ErrorCode::Page, Format(res::kInvalidPage, page));
   auto* dict = pages_[static_cast<size_t>(page - 1)]->Value()->As<DictObject>();
   for (std::string_view key : {"/CropBox", "/MediaBox"}) {
     const auto* box = ObjectAs<ArrayObject>(dict ? store_->Resolve(dict->Lookup(key)) : nullptr);

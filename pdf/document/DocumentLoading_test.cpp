@@ -13,6 +13,7 @@
 #include "pdf/document/TestFolder.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "pdf/objects/Text.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -119,8 +120,8 @@ TEST_F(LoadTest, PageSizesConvertToEveryUnit) {
     EXPECT_NEAR(Document::ToPoints(c.unit, c.width), 595, 1e-9);
   }
   double w = 0, h = 0;
-  EXPECT_THROW(doc.GetPageSize(0, muPoints, w, h), EInvalidPageError);
-  EXPECT_THROW(doc.GetPageSize(2, muPoints, w, h), EInvalidPageError);
+  EXPECT_PDF_ERROR(doc.GetPageSize(0, muPoints, w, h), ErrorCode::Page);
+  EXPECT_PDF_ERROR(doc.GetPageSize(2, muPoints, w, h), ErrorCode::Page);
 }
 
 TEST_F(LoadTest, EventsFireInTheirOrder) {
@@ -197,12 +198,13 @@ TEST_F(LoadTest, FileNamesAndMissingFiles) {
 
 TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
   using Check = std::function<void(Document&, const std::string&)>;
-  auto expectThrow = [](auto exceptionTag, std::string message) -> Check {
-    return [message](Document& doc, const std::string& path) {
+  auto expectThrow = [](ErrorCode code, std::string message) -> Check {
+    return [code, message](Document& doc, const std::string& path) {
       try {
         doc.LoadDocument(path);
         ADD_FAILURE() << "no exception";
-      } catch (const decltype(exceptionTag)& e) {
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Code(), code) << e.what();
         if (!message.empty()) {
           EXPECT_EQ(std::string(e.what()), message);
         }
@@ -219,28 +221,28 @@ TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
       {"root not in the file",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>"); }, "",
        // Repair by scanning finds no catalog either.
-       expectThrow(EPDFFileCorruptedError(),
+       expectThrow(ErrorCode::Damaged,
                    "File is corrupted (the catalog, object 1, is not in the file; no catalog found while repairing)")},
       {"kid not in the file",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [3 0 R 44 0 R] /Count 2 >>");
                            b.AddObject(3, "<< /Type /Page /MediaBox [0 0 1 1] >>"); },
-       "", expectThrow(EPDFFileCorruptedError(), "Page tree node 44 is not in the file")},
+       "", expectThrow(ErrorCode::Damaged, "Page tree node 44 is not in the file")},
       {"page tree cycle",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
                            b.AddObject(3, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"); },
-       "", expectThrow(EPDFFileCorruptedError(), "Page tree node 2 is its own ancestor")},
+       "", expectThrow(ErrorCode::Damaged, "Page tree node 2 is its own ancestor")},
       {"node that is not a dictionary",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
                            b.AddObject(3, "[0 0 1 1]"); },
-       "", expectThrow(EUnexpectedObjectError(),
+       "", expectThrow(ErrorCode::WrongKind,
                        "Unexpected PDF object encountered (page tree node 3 is not a dictionary)")},
       {"kid of the wrong kind",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [7] /Count 1 >>"); }, "",
-       expectThrow(EUnexpectedObjectError(),
+       expectThrow(ErrorCode::WrongKind,
                    "Unexpected PDF object encountered (item 0 of /Kids of page tree node 2)")},
       {"/Kids of the wrong kind",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids 5 /Count 1 >>"); }, "",
-       expectThrow(EUnexpectedObjectError(),
+       expectThrow(ErrorCode::WrongKind,
                    "Unexpected PDF object encountered (/Kids of page tree node 2 is not an array)")},
       {"bad token in an object",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -257,17 +259,17 @@ TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
        }},
       {"/Encrypt that is no dictionary",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>"); }, "",
-       expectThrow(EPDFFileCorruptedError(), "File is corrupted (/Encrypt of the trailer is not a dictionary)")},
+       expectThrow(ErrorCode::Damaged, "File is corrupted (/Encrypt of the trailer is not a dictionary)")},
       {"named destination that is no destination",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>"); }, "/Dests << /Chapter1 5 >>",
-       expectThrow(sarvane::pdf::EUnexpectedError(),
+       expectThrow(ErrorCode::Internal,
                    "Unexpected PDF object encountered (named destination Chapter1 is not an array)")},
       {"name tree cycle",
        [](PdfBuilder& b) { b.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
                            b.AddObject(7, "<< /Dests 8 0 R >>");
                            b.AddObject(8, "<< /Kids [9 0 R] >>");
                            b.AddObject(9, "<< /Kids [8 0 R] >>"); },
-       "/Names 7 0 R", expectThrow(EPDFFileCorruptedError(), "Name tree node 8 is its own ancestor")},
+       "/Names 7 0 R", expectThrow(ErrorCode::Damaged, "Name tree node 8 is its own ancestor")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,7 +289,7 @@ TEST_F(LoadTest, DamagedStructuresEndInExceptions) {
     if (c.check) {
       c.check(doc, path);
     } else {
-      expectThrow(EPDFFileCorruptedError(), "File is corrupted")(doc, path);
+      expectThrow(ErrorCode::Damaged, "File is corrupted")(doc, path);
     }
     // The component is usable again afterwards.
     const std::string good = Write("good.pdf", SimpleFile([](PdfBuilder& b) { ThreePageTree(b); }));
@@ -327,7 +329,8 @@ TEST_F(LoadTest, HostilePageTreesStayBounded) {
   try {
     doc.LoadDocument(deep);
     FAIL() << "no exception";
-  } catch (const EPDFFileCorruptedError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Damaged);
     EXPECT_EQ(std::string(e.what()), "Page tree nested deeper than 256 levels");
   }
 }
@@ -864,7 +867,8 @@ TEST_F(LoadTest, EncryptionWeCannotReadIsNamedNotTried) {
     try {
       doc.LoadDocument(path);
       ADD_FAILURE() << "no exception";
-    } catch (const EPDFException& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Damaged);
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(calls, 0);

@@ -57,10 +57,10 @@ std::string UnreadableCryptFilter(const DictObject& encrypt) {
 // as a wrong password.
 void Document::CheckSupportedEncryption() const {
   const auto* encrypt = ObjectAs<DictObject>(trailer_.Encryption.get());
-  if (!encrypt) throw EPDFFileCorruptedError(std::string(res::kEncryptNotDictionary));
+  if (!encrypt) throw Error(ErrorCode::Damaged, std::string(res::kEncryptNotDictionary));
   const std::string filter = NameEntry(*encrypt, "/Filter");
   if (!filter.empty() && filter != "/Standard") {
-    throw EPDFException(Format(res::kUnsupportedEncryption, "security handler " + filter));
+    throw Error(ErrorCode::Damaged, Format(res::kUnsupportedEncryption, "security handler " + filter));
   }
   int64_t v = 0;
   int64_t r = 0;
@@ -68,15 +68,15 @@ void Document::CheckSupportedEncryption() const {
   const bool hasR = IntegerEntry(*encrypt, "/R", r);
   const std::string revision = hasR ? ", /R " + std::to_string(r) : std::string();
   if (hasV && (v < 0 || v == 3 || v > 5)) {
-    throw EPDFException(Format(res::kUnsupportedEncryption, "/V " + std::to_string(v) + revision));
+    throw Error(ErrorCode::Damaged, Format(res::kUnsupportedEncryption, "/V " + std::to_string(v) + revision));
   }
   if (hasR && (r < 2 || r > 6)) {
-    throw EPDFException(Format(res::kUnsupportedEncryption, "standard security handler revision " + std::to_string(r)));
+    throw Error(ErrorCode::Damaged, Format(res::kUnsupportedEncryption, "standard security handler revision " + std::to_string(r)));
   }
   if (hasV && v >= 4) {
     const std::string unreadable = UnreadableCryptFilter(*encrypt);
     if (!unreadable.empty()) {
-      throw EPDFException(Format(res::kUnsupportedEncryption, unreadable + " (/V " + std::to_string(v) + revision + ")"));
+      throw Error(ErrorCode::Damaged, Format(res::kUnsupportedEncryption, unreadable + " (/V " + std::to_string(v) + revision + ")"));
     }
   }
 }
@@ -120,7 +120,7 @@ EncryptionLevel LevelOf(const Decryptor& decryptor, int64_t lengthBits) {
 bool Document::OpenWithPassword(const std::string& password) {
   decryptor_ = std::make_unique<sarvane::pdf::Decryptor>();
   const auto* encrypt = ObjectAs<DictObject>(trailer_.Encryption.get());
-  if (!encrypt) throw EPDFFileCorruptedError(std::string(res::kEncryptNotDictionary));
+  if (!encrypt) throw Error(ErrorCode::Damaged, std::string(res::kEncryptNotDictionary));
   // File identifier, O, U, P, crypt filters; the check algorithm by /R, the key by /Length.
   decryptor_->ReadEncryptionDictionary(*encrypt, trailer_.Identifier.get());
 

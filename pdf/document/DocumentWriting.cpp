@@ -35,13 +35,13 @@ constexpr size_t kFlushSize = size_t{1} << 20;
 class ReplacingFileStream : public ByteStream {
  public:
   explicit ReplacingFileStream(const std::string& path) : file_(TargetOf(path)) {
-    if (!file_.IsOpen()) throw EFileWriteError(res::kCannotCreateFile, path, errno);
+    if (!file_.IsOpen()) throw Error::FileWrite(res::kCannotCreateFile, path, errno);
     // A file that is replaced keeps its permissions.
     struct stat st;
     if (::stat(file_.Target().c_str(), &st) == 0) (void)file_.SetMode(st.st_mode & 07777);
   }
 
-  int64_t Read(void*, int64_t) override { throw EReadError(); }
+  int64_t Read(void*, int64_t) override { throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)); }
   int64_t Write(const void* buffer, int64_t count) override {
     if (!file_.Write(buffer, static_cast<size_t>(count))) Fail();
     return count;
@@ -69,7 +69,7 @@ class ReplacingFileStream : public ByteStream {
     }
     return path;
   }
-  [[noreturn]] void Fail() const { throw EFileWriteError(res::kCannotWriteFile, file_.Target(), errno); }
+  [[noreturn]] void Fail() const { throw Error::FileWrite(res::kCannotWriteFile, file_.Target(), errno); }
 
   ReplacingFile file_;
 };
@@ -199,7 +199,7 @@ bool Document::SaveDocument(const std::string& fileName, int mode, const SaveChe
 }
 
 void Document::CheckSourceUnchanged() const {
-  if (source_ && source_->Changed()) throw ESourceChangedError(Format(res::kSourceChanged, workFileName_));
+  if (source_ && source_->Changed()) throw Error(ErrorCode::SourceChanged, Format(res::kSourceChanged, workFileName_));
 }
 
 void Document::UpdateNeedAppearances(int mode) {
@@ -239,7 +239,7 @@ void Document::WriteDocument(ByteStream& out, const std::string& path) {
       IndirectObject* object = s->ObjectAt(i);
       // Writing a stream whose data was never found would lose it silently.
       if (object->UseCount() > 0 && StreamDataMissing(*object))
-        throw EPDFFileCorruptedError(Format(res::kStreamDataMissing, object->ObjectNumber()));
+        throw Error(ErrorCode::Damaged, Format(res::kStreamDataMissing, object->ObjectNumber()));
       object->SetOutputNumber(object->UseCount() > 0 ? ++state.Counter : 0);
     }
   }
@@ -252,7 +252,7 @@ void Document::WriteDocument(ByteStream& out, const std::string& path) {
   // objects were. An intact file may refer to nothing; that reads as null.
   if (repaired_) {
     state.Serializer->SetMissingReferenceHandler(
-        [](const Reference& reference) { throw EIncompleteFileError(reference.ObjectNumber()); });
+        [](const Reference& reference) { throw Error(ErrorCode::Incomplete, Format(sarvane::pdf::doc::res::kFileIncomplete, reference.ObjectNumber()), reference.ObjectNumber()); });
   }
 
   // Header: the binary comment tells transfer programs the file is binary.

@@ -13,6 +13,7 @@
 #include "pdf/document/Document.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "pdf/objects/Text.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -667,14 +668,17 @@ TEST(SaveDocument, RepairedFileMissingReferencedObjectsIsNotWritten) {
         return w.find("The file was damaged and has been repaired") != std::string::npos;
       }));
       doc.SaveDocument(dir.File("out.pdf"), 2);
-    } catch (const EIncompleteFileError& e) {
-      outcome = e.ObjectNumber();
-      EXPECT_EQ(std::string(e.what()),
-                "File is incomplete (object " + std::to_string(outcome) +
-                    ", which the document refers to, is not in the file: the file was cut short or is still "
-                    "being written)");
-    } catch (const EPDFFileCorruptedError&) {
-      outcome = -1;
+    } catch (const Error& e) {
+      if (e.Code() == ErrorCode::Incomplete) {
+        outcome = e.ObjectNumber();
+        EXPECT_EQ(std::string(e.what()),
+                  "File is incomplete (object " + std::to_string(outcome) +
+                      ", which the document refers to, is not in the file: the file was cut short or is still "
+                      "being written)");
+      } else {
+        EXPECT_EQ(e.Code(), ErrorCode::Damaged) << e.what();
+        outcome = -1;
+      }
     }
     EXPECT_EQ(outcome, c.missing);
     if (outcome == 0) {

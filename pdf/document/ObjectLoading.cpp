@@ -97,7 +97,7 @@ std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position,
   try {
     r.Seek(position);
     ObjectPtr read = r.ReadObject();
-    if (!read || !read->IsIndirectObject()) throw EInvalidCast();
+    if (!read || !read->IsIndirectObject()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
     object.reset(static_cast<IndirectObject*>(read.release()));
   } catch (Exception& e) {
     // The parser knows the bad token, not which object it was reading.
@@ -390,7 +390,7 @@ struct Document::TreeCopy {
 
   ObjectPtr Copy(const Object* object, int depth) {
     if (!object) return nullptr;
-    if (depth > kMaxResolveDepth) throw EPDFException(Format(res::kNestingTooDeep, kMaxResolveDepth));
+    if (depth > kMaxResolveDepth) throw Error(ErrorCode::Damaged, Format(res::kNestingTooDeep, kMaxResolveDepth));
     Document.SpendExpansionBudget(Expanding);
     switch (object->Kind()) {
       case sarvane::pdf::okArray: {
@@ -475,7 +475,7 @@ void Document::ResetExpansionBudget() {
 void Document::SpendExpansionBudget(int32_t expanding, int64_t nodes) {
   expansionBudget_ -= nodes;
   if (expansionBudget_ >= 0) return;
-  throw EExpansionError(Format(res::kExpansionTooLarge, expanding, expansionLimit_));
+  throw Error(ErrorCode::Expansion, Format(res::kExpansionTooLarge, expanding, expansionLimit_));
 }
 
 int64_t Document::CountDirectNodes(const Object& object) {

@@ -9,6 +9,7 @@
 #include "pdf/document/Document.h"
 #include "pdf/document/TestFolder.h"
 #include "pdf/document/DocumentTestSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -74,7 +75,8 @@ TEST_F(CollectTest, SharedSubtreesCostLinearWork) {
       doc.SaveDocument(Path("out.pdf"), 2);
       ASSERT_TRUE(doc.LoadDocument(Path("out.pdf")));
       EXPECT_EQ(doc.PageCount(), 1);
-    } catch (const EExpansionError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Expansion);
       EXPECT_TRUE(c.refused) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Objects share each other too often: expanding object ", 0), 0u)
           << e.what();
@@ -104,7 +106,8 @@ TEST_F(CollectTest, AStreamWithoutDataFailsTheSaveAndNamesIt) {
   try {
     doc.SaveDocument(Path("out.pdf"), 2);
     FAIL() << "saved";
-  } catch (const EPDFFileCorruptedError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Damaged);
     EXPECT_STREQ(e.what(), "File is corrupted (the data of stream object 4 cannot be found)");
   }
   EXPECT_FALSE(fs::exists(Path("out.pdf")));
@@ -161,7 +164,7 @@ TEST_F(CollectTest, ManyDamagedStreamsCostOnePass) {
   Document doc;
   ASSERT_TRUE(doc.LoadDocument(Write("many.pdf", b.Data())));
   EXPECT_EQ(doc.PageCount(), 1);
-  EXPECT_THROW(doc.SaveDocument(Path("out.pdf"), 2), EPDFFileCorruptedError);
+  EXPECT_PDF_ERROR(doc.SaveDocument(Path("out.pdf"), 2), ErrorCode::Damaged);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 

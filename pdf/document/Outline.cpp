@@ -164,7 +164,7 @@ std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference,
     } else if (const auto* n = value->As<NameObject>()) {
       found = FindNamedDestination(n->BareName());
     } else if (!value->IsArray() && !value->IsNull()) {
-      throw EUnexpectedError(std::string(res::kUnexpectedError));
+      throw Error(ErrorCode::Internal, std::string(res::kUnexpectedError));
     }
     dict.PutValueAt(d, found ? found->Clone() : std::move(value));
   }
@@ -185,7 +185,7 @@ std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference,
       PrepareReadAction(*actionDict);
       dict.PutValueAt(a, std::move(action));
     } else {
-      throw EUnexpectedError(std::string(res::kUnexpectedError));
+      throw Error(ErrorCode::Internal, std::string(res::kUnexpectedError));
     }
   }
 

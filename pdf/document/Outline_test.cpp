@@ -9,6 +9,7 @@
 #include "pdf/document/Document.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(Outlines, ItemsKeepTheirValuesThroughSaves) {
   damaged.OnWarning = [](const std::string&) {};
   ASSERT_TRUE(damaged.LoadDocument(Path("damaged.pdf")));
   EXPECT_EQ(items(damaged), before);
-  EXPECT_THROW(damaged.SaveDocument(Path("failed.pdf"), 2), EPDFFileCorruptedError);
+  EXPECT_PDF_ERROR(damaged.SaveDocument(Path("failed.pdf"), 2), ErrorCode::Damaged);
   EXPECT_EQ(items(damaged), before);
 }
 
@@ -269,7 +270,8 @@ TEST_F(Outlines, DestinationOrActionOfAnUnexpectedKindIsRefused) {
     try {
       doc_.LoadDocument(Path("in.pdf"));
       ADD_FAILURE() << "no exception: " << item;
-    } catch (const EUnexpectedError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Internal);
       EXPECT_STREQ(e.what(), "Unexpected Error");
     }
   }
@@ -389,7 +391,8 @@ TEST_F(Outlines, MakeDestinationConvertsFromTheTopOfThePage) {
     try {
       MakeDestination(doc_, d);
       ADD_FAILURE() << page;
-    } catch (const EInvalidPageError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Page);
       EXPECT_EQ(std::string(e.what()), "Invalid page number (" + std::to_string(page) + ")");
     }
   }

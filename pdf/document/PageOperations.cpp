@@ -85,7 +85,7 @@ std::vector<int32_t> Document::ParsePageRange(const std::string& range, int32_t 
   const std::string text = range.empty() ? "1-" + std::to_string(pageCount) : range;
   std::vector<int32_t> pages;
   for (const std::string& item : SplitItems(text)) {
-    const auto bad = [&] { return EInvalidPageError(Format(res::kInvalidPageRange, item)); };
+    const auto bad = [&] { return Error(ErrorCode::Page, Format(res::kInvalidPageRange, item)); };
     if (const size_t dash = item.find('-'); dash != std::string::npos) {
       const std::string_view from = Trim(std::string_view(item).substr(0, dash));
       const std::string_view to = Trim(std::string_view(item).substr(dash + 1));
@@ -98,7 +98,7 @@ std::vector<int32_t> Document::ParsePageRange(const std::string& range, int32_t 
     const std::optional<int64_t> page = Decimal(item);
     if (!page) throw bad();
     if (*page < 1 || *page > pageCount)
-      throw EInvalidPageError(Format(res::kInvalidPageNumber, static_cast<int32_t>(*page)));
+      throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, static_cast<int32_t>(*page)));
     pages.push_back(static_cast<int32_t>(*page));
   }
   return pages;
@@ -124,7 +124,7 @@ void Document::SetPageTransition(const std::string& range, uint8_t effect, float
 }
 
 int32_t Document::GetPageRotation(int page) {
-  if (page < 1 || page > PageCount()) throw EInvalidPageError(Format(res::kInvalidPageNumber, page));
+  if (page < 1 || page > PageCount()) throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, page));
   const auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
   const std::optional<int64_t> rotate = IntegerOf(store_->Resolve(dict.Lookup("/Rotate")));
   return rotate ? static_cast<int32_t>(*rotate) : 0;

@@ -5,6 +5,7 @@
 #include "pdf/document/Document.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -47,7 +48,8 @@ TEST(PageRange, ItemsOnAFivePageDocument) {
     try {
       EXPECT_EQ(Document::ParsePageRange(c.range, 5), c.pages) << c.range;
       EXPECT_EQ(c.error, nullptr) << c.range;
-    } catch (const EInvalidPageError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Page);
       ASSERT_NE(c.error, nullptr) << c.range << ": " << e.what();
       EXPECT_STREQ(e.what(), c.error) << c.range;
     }
@@ -117,7 +119,7 @@ TEST_F(PageOps, TransitionsReplaceInPlaceAndOnlyOnTheListedPages) {
   EXPECT_NE(PageText(3).find("/Trans << /Type /Trans /D 2.0000000000 /S /Wipe /Di 0 >>"), std::string::npos);
   // A bad range changes nothing.
   const std::string before = PageText(1) + PageText(2) + PageText(3);
-  EXPECT_THROW(doc_.SetPageTransition("1,4", 13, 1), EInvalidPageError);
+  EXPECT_PDF_ERROR(doc_.SetPageTransition("1,4", 13, 1), ErrorCode::Page);
   EXPECT_EQ(PageText(1) + PageText(2) + PageText(3), before);
 }
 
@@ -129,7 +131,8 @@ TEST_F(PageOps, RotationAsStored) {
     try {
       doc_.GetPageRotation(page);
       ADD_FAILURE() << page;
-    } catch (const EInvalidPageError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Page);
       EXPECT_EQ(std::string(e.what()), "Invalid page number (" + std::to_string(page) + ")");
     }
   }

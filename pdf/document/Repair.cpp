@@ -69,16 +69,6 @@ bool DictionaryNames(std::string_view data, int64_t offset, std::string_view typ
   return false;
 }
 
-// The reason without the "File is corrupted (...)" around it, for a message
-// that already says so.
-std::string_view InnerReason(std::string_view reason) {
-  constexpr std::string_view kPrefix = "File is corrupted (";
-  if (reason.substr(0, kPrefix.size()) == kPrefix && !reason.empty() && reason.back() == ')') {
-    return reason.substr(kPrefix.size(), reason.size() - kPrefix.size() - 1);
-  }
-  return reason;
-}
-
 }  // namespace
 
 int64_t Document::FirstObjectHeaderAfter(int64_t position) const {
@@ -91,7 +81,7 @@ int64_t Document::FirstObjectHeaderAfter(int64_t position) const {
   return -1;
 }
 
-void Document::RebuildCrossReference(std::string_view reason) {
+void Document::RebuildCrossReference(const Error& cause) {
   const std::string_view data = reader_->Data();
   xref_.Clear();
   trailer_.Clear();
@@ -171,9 +161,9 @@ void Document::RebuildCrossReference(std::string_view reason) {
       }
     }
   }
-  if (trailer_.RootNumber <= 0) throw EPDFFileCorruptedError(Format(res::kRepairFoundNoCatalog, InnerReason(reason)));
+  if (trailer_.RootNumber <= 0) throw CorruptedFileError(ErrorCode::Damaged, Format(res::kRepairFoundNoCatalog, cause.Detail()));
   repaired_ = true;
-  Warning(Format(res::kFileRepaired, reason));
+  Warning(Format(res::kFileRepaired, cause.Message()));
 }
 
 }  // namespace sarvane::pdf::doc

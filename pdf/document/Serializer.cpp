@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "pdf/crypt/SecurityHandler.h"
-#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/Messages.h"
+#include "pdf/objects/Error.h"
 #include "pdf/filters/Ascii85.h"
 #include "pdf/filters/AsciiHex.h"
 #include "pdf/filters/Flate.h"
@@ -203,7 +204,7 @@ void Serializer::AppendStream(std::string& out, const StreamObject& stream, int3
 }
 
 void Serializer::AppendAt(std::string& out, const Object& value, int32_t context, int depth) const {
-  if (depth > kMaxDepth) throw EPDFException(Format(res::kNestingTooDeep, kMaxDepth));
+  if (depth > kMaxDepth) throw Error(ErrorCode::Damaged, Format(res::kNestingTooDeep, kMaxDepth));
   switch (value.Kind()) {
     case okString:
       AppendString(out, static_cast<const StringObject&>(value), context);

@@ -20,6 +20,24 @@ using sarvane::pdf::StringObject;
 
 namespace {
 
+// A number of a cross-reference section: a bad one is the section's fault,
+// so that reading repairs the file rather than giving up.
+int64_t XRefInteger64(std::string_view text) {
+  int64_t value = 0;
+  if (!TryStrToInt64(text, value)) {
+    throw Error(ErrorCode::CrossReference, Format(sarvane::pdf::res::kNotAnInteger, PrintableToken(text)));
+  }
+  return value;
+}
+
+int32_t XRefInteger(std::string_view text) {
+  int32_t value = 0;
+  if (!TryStrToInt(text, value)) {
+    throw Error(ErrorCode::CrossReference, Format(sarvane::pdf::res::kNotAnInteger, PrintableToken(text)));
+  }
+  return value;
+}
+
 // PDF's own limit on the number of indirect objects of a file.
 constexpr int32_t kMaxObjectNumber = 8388607;
 
@@ -62,12 +80,13 @@ void Document::OpenDocumentFile(SharedBytes fileData) {
 
     pdfVersion_ = VersionFromHeader(reader_->ReadHeader());
     if (repairRequested_) {
-      RebuildCrossReference(repairReason_);
+      RebuildCrossReference(*repairCause_);
     } else {
       try {
         ReadCrossReference();
-      } catch (const Exception& e) {
-        RebuildCrossReference(e.what());
+      } catch (const Error& e) {
+        if (!TriggersRepair(e.Code())) throw;
+        RebuildCrossReference(e);
       }
     }
 
@@ -107,9 +126,9 @@ PdfVersion Document::VersionFromHeader(int32_t header) {
 // The cross-reference chain from startxref, and the catalog where it says.
 void Document::ReadCrossReference() {
   const int64_t start = reader_->FindStartXRef();
-  if (start >= fileSize_) throw EPDFFileCorruptedError(Format(res::kStartXRefPastEnd, start));
+  if (start >= fileSize_) throw CorruptedFileError(ErrorCode::CrossReference, Format(res::kStartXRefPastEnd, start));
   const auto [kind, at] = SectionAt(start);
-  if (kind == SectionKind::None) throw EPDFFileCorruptedError(Format(res::kNoSectionAtStartXRef, start));
+  if (kind == SectionKind::None) throw CorruptedFileError(ErrorCode::CrossReference, Format(res::kNoSectionAtStartXRef, start));
   if (kind == SectionKind::Stream) StatusMessage(res::kReadingXRefStream);
   ReadXRefChain(at, kind);
   CheckCatalogPlacement();
@@ -118,7 +137,7 @@ void Document::ReadCrossReference() {
   const size_t keyword = reader_->Data().rfind("startxref");
   if (keyword != std::string_view::npos) {
     const int64_t after = FirstObjectHeaderAfter(static_cast<int64_t>(keyword));
-    if (after >= 0) throw EPDFFileCorruptedError(Format(res::kObjectsAfterLastSection, after));
+    if (after >= 0) throw CorruptedFileError(ErrorCode::CrossReference, Format(res::kObjectsAfterLastSection, after), -1, after);
   }
 }
 
@@ -126,14 +145,14 @@ void Document::ReadCrossReference() {
 // is where that shows first, and a rebuilt table is the cure.
 void Document::CheckCatalogPlacement() const {
   const int32_t root = trailer_.RootNumber;
-  if (root <= 0) throw EPDFFileCorruptedError(std::string(res::kNoRootInTrailer));
+  if (root <= 0) throw CorruptedFileError(ErrorCode::CrossReference, std::string(res::kNoRootInTrailer));
   const sarvane::pdf::XRefStreamEntry* entry = xref_.StreamEntry(root);
   if (entry && entry->Type == 2 && ObjectOffset(root) == 0) return;
   const int64_t offset = ObjectOffset(root);
-  if (offset <= 0) throw EPDFFileCorruptedError(Format(res::kCatalogMissing, root));
+  if (offset <= 0) throw CorruptedFileError(ErrorCode::CrossReference, Format(res::kCatalogMissing, root), root);
   const std::optional<ObjectHeader> header = ObjectHeaderAt(reader_->Data(), static_cast<size_t>(offset));
   if (!header || header->Number != root) {
-    throw EPDFFileCorruptedError(Format(res::kCatalogNotAtOffset, root, offset));
+    throw CorruptedFileError(ErrorCode::CrossReference, Format(res::kCatalogNotAtOffset, root, offset), root, offset);
   }
 }
 
@@ -154,7 +173,7 @@ std::pair<Document::SectionKind, int64_t> Document::SectionAt(int64_t offset) co
 
 void Document::CheckObjectNumber(int64_t objectNumber) const {
   if (objectNumber < 0 || objectNumber > objectNumberLimit_) {
-    throw ECrossReferenceError(
+    throw Error(ErrorCode::CrossReference, 
         Format(res::kXRefObjectNumber, objectNumber));
   }
 }
@@ -185,7 +204,7 @@ void Document::ApplyTrailerEntries(const DictObject& dict) {
   int64_t size = 0;
   if (Object* sizeObject = dict.Lookup("/Size")) {
     if (!IntegerValue(sizeObject, size) || size < 0 || size - 1 > objectNumberLimit_) {
-      throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/Size"));
+      throw Error(ErrorCode::CrossReference, Format(res::kInvalidXRefValue, "/Size"));
     }
     largestSize_ = std::max(largestSize_, static_cast<int32_t>(size));
   }
@@ -239,18 +258,18 @@ void Document::ReadXRefChain(int64_t start, SectionKind startKind) {
       } else {
         streamObject = ReadIndirectObjectAt(frame.Offset);
         const auto* stream = streamObject ? streamObject->Value()->As<StreamObject>() : nullptr;
-        if (!stream) throw EInvalidCast(Format(res::kNoXRefStreamAt, frame.Offset));
+        if (!stream) throw Error(ErrorCode::WrongKind, Format(res::kNoXRefStreamAt, frame.Offset));
         dict = &stream->Dict();
       }
       ApplyTrailerEntries(*dict);
       int64_t value = 0;
       if (Object* prev = dict->Lookup("/Prev")) {
-        if (!IntegerValue(prev, value)) throw EInvalidCast(Format(res::kSectionEntryNotNumber, "/Prev", frame.Offset));
+        if (!IntegerValue(prev, value)) throw Error(ErrorCode::WrongKind, Format(res::kSectionEntryNotNumber, "/Prev", frame.Offset));
         frame.Prev = value;
       }
       if (frame.Kind == SectionKind::Table) {
         if (Object* xrefStm = dict->Lookup("/XRefStm")) {
-          if (!IntegerValue(xrefStm, value)) throw EInvalidCast(Format(res::kSectionEntryNotNumber, "/XRefStm", frame.Offset));
+          if (!IntegerValue(xrefStm, value)) throw Error(ErrorCode::WrongKind, Format(res::kSectionEntryNotNumber, "/XRefStm", frame.Offset));
           frame.XRefStm = value;
         }
       }
@@ -278,24 +297,24 @@ void Document::StoreTableSection(int64_t offset) {
   r.Seek(offset);
   while (!r.EndOfData() && !IsDigit(r.PeekChar())) r.Skip(1);
   while (!r.EndOfData()) {
-    const int32_t first = StrToInt(r.ReadToken());
-    const int32_t count = StrToInt(r.ReadToken());
+    const int32_t first = XRefInteger(r.ReadToken());
+    const int32_t count = XRefInteger(r.ReadToken());
     if (count == 0) break;
     // An entry is 20 bytes; 18 is the least the lenient reading below takes.
     const int64_t remaining = r.Size() - r.Position();
-    if (count < 0 || count > remaining / 18) throw ECrossReferenceError(Format(res::kXRefEntriesBeyondData, count));
+    if (count < 0 || count > remaining / 18) throw Error(ErrorCode::CrossReference, Format(res::kXRefEntriesBeyondData, count));
     CheckObjectNumber(first);
     CheckObjectNumber(static_cast<int64_t>(first) + count - 1);
     xref_.ReserveTableEntries(first, count);
     while (!r.EndOfData() && !IsDigit(r.PeekChar())) r.Skip(1);
     for (int32_t i = 0; i < count; ++i) {
       const std::string_view entry = r.ReadText(18);
-      if (entry.size() < 18) throw ECrossReferenceError(Format(res::kXRefEntriesBeyondData, count));
+      if (entry.size() < 18) throw Error(ErrorCode::CrossReference, Format(res::kXRefEntriesBeyondData, count));
       sarvane::pdf::XRefEntry item;
-      item.Offset = StrToInt64(entry.substr(0, 10));
+      item.Offset = XRefInteger64(entry.substr(0, 10));
       std::string_view generation = entry.substr(10, 6);
       while (!generation.empty() && generation.front() == ' ') generation.remove_prefix(1);
-      item.Generation = StrToInt(generation);
+      item.Generation = XRefInteger(generation);
       item.Type = static_cast<uint8_t>(entry[17]);
       item.ObjectNumber = first + i;
       // The line end: two bytes as written, one or three in files that are
@@ -324,33 +343,33 @@ void Document::StoreStreamSection(int64_t offset) {
   xref_.BeginSection();
   std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset);
   auto* streamValue = object ? object->Value()->As<StreamObject>() : nullptr;
-  if (!streamValue) throw EInvalidCast(Format(res::kNoXRefStreamAt, offset));
+  if (!streamValue) throw Error(ErrorCode::WrongKind, Format(res::kNoXRefStreamAt, offset));
   auto& stream = *streamValue;
   const DictObject& dict = stream.Dict();
 
   // /W: three widths of at most eight bytes each.
   const auto* w = ObjectAs<ArrayObject>(store_->Resolve(dict.Lookup("/W")));
-  if (!w || w->Count() < 3) throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/W"));
+  if (!w || w->Count() < 3) throw Error(ErrorCode::CrossReference, Format(res::kInvalidXRefValue, "/W"));
   int64_t widths[3];
   for (int i = 0; i < 3; ++i) {
     if (!IntegerValue(store_->Resolve(w->ItemAt(i)), widths[i])) {
-      throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/W"));
+      throw Error(ErrorCode::CrossReference, Format(res::kInvalidXRefValue, "/W"));
     }
-    if (widths[i] < 0 || widths[i] > 8) throw ECrossReferenceError(Format(res::kXRefFieldWidth, widths[i]));
+    if (widths[i] < 0 || widths[i] > 8) throw Error(ErrorCode::CrossReference, Format(res::kXRefFieldWidth, widths[i]));
   }
   const int64_t entrySize = widths[0] + widths[1] + widths[2];
-  if (entrySize == 0) throw ECrossReferenceError(Format(res::kXRefFieldWidth, 0));
+  if (entrySize == 0) throw Error(ErrorCode::CrossReference, Format(res::kXRefFieldWidth, 0));
 
   // Subsections: /Index pairs, or (0, /Size).
   std::vector<std::pair<int64_t, int64_t>> subsections;
   if (const Object* indexObject = store_->Resolve(dict.Lookup("/Index"))) {
     const auto* index = ObjectAs<ArrayObject>(indexObject);
-    if (!index) throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/Index"));
+    if (!index) throw Error(ErrorCode::CrossReference, Format(res::kInvalidXRefValue, "/Index"));
     for (int32_t k = 0; k + 1 < index->Count(); k += 2) {
       int64_t first = 0, count = 0;
       if (!IntegerValue(store_->Resolve(index->ItemAt(k)), first) ||
           !IntegerValue(store_->Resolve(index->ItemAt(k + 1)), count)) {
-        throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/Index"));
+        throw Error(ErrorCode::CrossReference, Format(res::kInvalidXRefValue, "/Index"));
       }
       if (count == 0) break;
       subsections.emplace_back(first, count);
@@ -358,7 +377,7 @@ void Document::StoreStreamSection(int64_t offset) {
   } else {
     int64_t size = 0;
     if (!IntegerValue(store_->Resolve(dict.Lookup("/Size")), size) || size < 0) {
-      throw ECrossReferenceError(Format(res::kInvalidXRefValue, "/Size"));
+      throw Error(ErrorCode::CrossReference, Format(res::kInvalidXRefValue, "/Size"));
     }
     if (size > 0) subsections.emplace_back(0, size);
   }
@@ -375,7 +394,7 @@ void Document::StoreStreamSection(int64_t offset) {
                                                                           : static_cast<int64_t>(v);
   };
   for (const auto& [first, count] : subsections) {
-    if (count < 0 || count > available) throw ECrossReferenceError(Format(res::kXRefEntriesBeyondData, count));
+    if (count < 0 || count > available) throw Error(ErrorCode::CrossReference, Format(res::kXRefEntriesBeyondData, count));
     CheckObjectNumber(first);
     CheckObjectNumber(first + count - 1);
     xref_.ReserveStreamEntries(static_cast<int32_t>(first), static_cast<int32_t>(count));
@@ -431,7 +450,7 @@ void Document::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObje
   std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset, streamNumber);
   if (!object) return;  // reported by ReadIndirectObjectAt
   auto* stream = object->Value()->As<StreamObject>();
-  if (!stream) throw EInvalidCast(Format(res::kObjectStreamNotStream, streamNumber));
+  if (!stream) throw Error(ErrorCode::WrongKind, Format(res::kObjectStreamNotStream, streamNumber));
   const DictObject& dict = stream->Dict();
   if (!NameIs(store_->Resolve(dict.Lookup("/Type")), "/ObjStm")) {
     Warning(Format(res::kObjectStreamSkipped, streamNumber, "/Type is not /ObjStm"));
@@ -452,10 +471,10 @@ void Document::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObje
   }
   int64_t n = 0, first = 0;
   if (!IntegerValue(store_->Resolve(dict.Lookup("/N")), n)) {
-    throw ECrossReferenceError(Format(res::kObjectStreamValue, "/N", streamNumber));
+    throw Error(ErrorCode::CrossReference, Format(res::kObjectStreamValue, "/N", streamNumber));
   }
   if (!IntegerValue(store_->Resolve(dict.Lookup("/First")), first)) {
-    throw ECrossReferenceError(Format(res::kObjectStreamValue, "/First", streamNumber));
+    throw Error(ErrorCode::CrossReference, Format(res::kObjectStreamValue, "/First", streamNumber));
   }
   std::string data;
   try {
@@ -466,16 +485,16 @@ void Document::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObje
   }
   const auto size = static_cast<int64_t>(data.size());
   // A pair in the header takes at least four bytes ("1 0 ").
-  if (first < 0 || first > size) throw ECrossReferenceError(Format(res::kObjectStreamValue, "/First", streamNumber));
-  if (n < 0 || n > first / 2 + 1) throw ECrossReferenceError(Format(res::kObjectStreamValue, "/N", streamNumber));
+  if (first < 0 || first > size) throw Error(ErrorCode::CrossReference, Format(res::kObjectStreamValue, "/First", streamNumber));
+  if (n < 0 || n > first / 2 + 1) throw Error(ErrorCode::CrossReference, Format(res::kObjectStreamValue, "/N", streamNumber));
   object.reset();
 
   Parser inner(documentNumber_, std::move(data));
   for (int64_t i = 0; i < n; ++i) {
     int32_t number = 0, relative = 0;
     try {
-      number = StrToInt(inner.ReadToken());
-      relative = StrToInt(inner.ReadToken());
+      number = XRefInteger(inner.ReadToken());
+      relative = XRefInteger(inner.ReadToken());
     } catch (Exception& e) {
       e.AddDetail(Format(res::kObjectStreamHeaderAt, streamNumber));
       throw;

@@ -18,6 +18,7 @@
 #include "pdf/document/Document.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "pdf/filters/Flate.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {
 namespace {
@@ -704,7 +705,8 @@ TEST(OpenDocumentFile, DamagedCrossReferenceDataIsRebuiltByScanning) {
   try {
     o.Open("%PDF-1.4\n1 0 obj\n(no catalog)\nendobj\nstartxref\n999\n%%EOF\n");
     ADD_FAILURE() << "opened";
-  } catch (const EPDFFileCorruptedError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Damaged);
     EXPECT_STREQ(e.what(),
                  "File is corrupted (startxref 999 is past the end of the file; no catalog found while repairing)");
   }

@@ -1,4 +1,5 @@
 #include "pdf/filters/Ascii85.h"
+#include "pdf/objects/Error.h"
 
 #include <cstdint>
 
@@ -16,7 +17,7 @@ void PutGroup(std::string& out, uint32_t v, int bytes) {
 uint32_t GroupValue(const uint8_t* digits, int count) {
   uint64_t v = 0;
   for (int i = 0; i < 5; ++i) v = v * 85 + (i < count ? digits[i] : 84);
-  if (v > UINT32_MAX) throw Exception(res::SAscii85GroupTooLarge);
+  if (v > UINT32_MAX) throw Error(ErrorCode::Filter, res::SAscii85GroupTooLarge);
   return static_cast<uint32_t>(v);
 }
 
@@ -50,7 +51,7 @@ std::string Ascii85Encode(std::string_view source) {
 
 std::string Ascii85Decode(std::string_view source) {
   if (source.size() < 2 || source.substr(source.size() - 2) != "~>")
-    throw Exception(res::SEndOfDataMarker);
+    throw Error(ErrorCode::Filter, res::SEndOfDataMarker);
   source.remove_suffix(2);
   std::string out;
   out.reserve(source.size() / 5 * 4 + 4);
@@ -65,13 +66,13 @@ std::string Ascii85Decode(std::string_view source) {
         count = 0;
       }
     } else if (c == 'z') {
-      if (count != 0) throw Exception(res::SMisplacedZ);
+      if (count != 0) throw Error(ErrorCode::Filter, res::SMisplacedZ);
       out.append(4, '\0');
     } else {
-      throw Exception(res::SIllegalCharacter);
+      throw Error(ErrorCode::Filter, res::SIllegalCharacter);
     }
   }
-  if (count == 1) throw Exception(res::SSingleFinalCharacter);
+  if (count == 1) throw Error(ErrorCode::Filter, res::SSingleFinalCharacter);
   if (count > 1) PutGroup(out, GroupValue(digits, count), count - 1);
   return out;
 }

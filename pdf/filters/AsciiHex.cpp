@@ -1,4 +1,5 @@
 #include "pdf/filters/AsciiHex.h"
+#include "pdf/objects/Error.h"
 
 #include "pdf/filters/Messages.h"
 
@@ -28,7 +29,7 @@ std::string AsciiHexEncode(std::string_view source) {
 }
 
 std::string AsciiHexDecode(std::string_view source) {
-  if (source.empty() || source.back() != '>') throw Exception(res::SEndOfDataMarker);
+  if (source.empty() || source.back() != '>') throw Error(ErrorCode::Filter, res::SEndOfDataMarker);
   std::string out;
   out.reserve(source.size() / 2);
   int high = -1;
@@ -36,7 +37,7 @@ std::string AsciiHexDecode(std::string_view source) {
     if (c == '>') break;
     int v = HexValue(c);
     if (v == -1) continue;
-    if (v < 0) throw Exception(res::SIllegalCharacter);
+    if (v < 0) throw Error(ErrorCode::Filter, res::SIllegalCharacter);
     if (high < 0) {
       high = v;
     } else {

@@ -1,4 +1,5 @@
 #include "pdf/filters/ExtendedMemoryStream.h"
+#include "pdf/objects/Error.h"
 
 #include "pdf/filters/Messages.h"
 #include "platform/Exception.h"
@@ -6,7 +7,7 @@
 namespace sarvane::pdf {
 
 void ExtendedMemoryStream::ReadExact(void* buffer, int64_t count) {
-  if (Size() - Position() < count) throw Exception(res::SStreamReadError);
+  if (Size() - Position() < count) throw Error(ErrorCode::Filter, res::SStreamReadError);
   Read(buffer, count);
 }
 

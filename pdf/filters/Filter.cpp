@@ -1,4 +1,5 @@
 #include "pdf/filters/Filter.h"
+#include "pdf/objects/Error.h"
 
 #include <atomic>
 
@@ -11,17 +12,12 @@ namespace {
 std::atomic<std::size_t> gDecodeLimit{kDefaultDecodeLimit};
 }
 
-EImproperPNGAlgorithm::EImproperPNGAlgorithm() : Exception(res::SImproperPNGAlgorithm) {}
-
-EDecodeLimitError::EDecodeLimitError(std::size_t limit)
-    : Exception(Format(res::SDecodeLimit, limit)) {}
-
 std::size_t DecodeLimit() { return gDecodeLimit; }
 void SetDecodeLimit(std::size_t limit) { gDecodeLimit = limit; }
 
 void CheckDecodeLimit(std::size_t size) {
   const std::size_t limit = gDecodeLimit;
-  if (size > limit) throw EDecodeLimitError(limit);
+  if (size > limit) throw Error(ErrorCode::DecodeLimit, Format(sarvane::pdf::res::SDecodeLimit, limit));
 }
 
 std::string StreamBytes(ByteStream& source) {
@@ -62,7 +58,7 @@ std::string Filter::EncodeTextLevel(std::string_view source, int /*levelIndex*/)
 }
 
 std::string Filter::EncodeText(std::string_view /*source*/) {
-  throw Exception(res::SEncodeNotSupported);
+  throw Error(ErrorCode::Unsupported, res::SEncodeNotSupported);
 }
 
 }  // namespace sarvane::pdf

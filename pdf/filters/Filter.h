@@ -9,35 +9,10 @@
 #include "pdf/objects/ByteStream.h"
 #include "platform/Exception.h"
 
+#include "pdf/objects/Error.h"
+#include "pdf/filters/Messages.h"
+
 namespace sarvane::pdf {
-
-// A PNG row tag outside 0..4.
-class EImproperPNGAlgorithm : public Exception {
- public:
-  EImproperPNGAlgorithm();
-};
-
-// /DecodeParms values that are out of range or of the wrong kind.
-class EInvalidPredictorParameter : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// The zlib unit's exceptions.
-class EZCompressionError : public Exception {
- public:
-  using Exception::Exception;
-};
-class EZDecompressionError : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// Decoded data would grow past DecodeLimit().
-class EDecodeLimitError : public Exception {
- public:
-  explicit EDecodeLimitError(std::size_t limit);
-};
 
 // The most bytes one decoding step may produce. Real streams stay far below the
 // default (1 GiB); hostile ones that inflate without end are stopped here.
@@ -45,7 +20,7 @@ std::size_t DecodeLimit();
 void SetDecodeLimit(std::size_t limit);
 inline constexpr std::size_t kDefaultDecodeLimit = std::size_t{1} << 30;
 
-// Raises EDecodeLimitError when size is above DecodeLimit().
+// Raises ErrorCode::DecodeLimit when size is above DecodeLimit().
 void CheckDecodeLimit(std::size_t size);
 
 // Flate level index: 0 none, 1 fastest, 2 zlib's default, 3 maximum.

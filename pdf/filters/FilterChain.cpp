@@ -47,12 +47,12 @@ std::string DecodeStep(uint8_t code, std::string_view source, const PredictorPar
       return HasPredictor(params) ? ApplyPredictor(out, *params) : out;
     }
     case fcCCITTFaxDecode:
-      if (textForm) throw EUnsupportedFilterError();
+      if (textForm) throw Error(ErrorCode::Unsupported, std::string(sarvane::pdf::res::kUnsupportedFilter));
       return std::string(source);
     case fcDCTDecode:
       return std::string(source);
     default:
-      throw EUnsupportedFilterError();
+      throw Error(ErrorCode::Unsupported, std::string(sarvane::pdf::res::kUnsupportedFilter));
   }
 }
 
@@ -63,7 +63,7 @@ std::string_view BytesOf(ByteStream& stream, std::string& holder) {
 }
 
 [[noreturn]] void ThrowParm(std::string_view key, const Object* value) {
-  throw EInvalidPredictorParameter(Format(res::SInvalidPredictorParameter,
+  throw Error(ErrorCode::Filter, Format(res::SInvalidPredictorParameter,
                                           std::string(key) + " " + std::string(KindDisplayName(value->Kind()))));
 }
 
@@ -78,7 +78,7 @@ uint8_t FilterCodeOf(std::string_view name) {
       {"/LZW", fcLZWDecode},      {"/CCF", fcCCITTFaxDecode}, {"/DCT", fcDCTDecode}};
   for (const auto& [abbreviation, code] : kAbbreviations)
     if (abbreviation == name) return code;
-  throw EUnsupportedFilterError(name);
+  throw Error(ErrorCode::Unsupported, Format(sarvane::pdf::res::kUnsupportedFilterNamed, name));
 }
 
 std::vector<uint8_t> FilterCodes(const Object* filter, const ObjectResolver& resolve) {
@@ -91,11 +91,11 @@ std::vector<uint8_t> FilterCodes(const Object* filter, const ObjectResolver& res
     codes.reserve(static_cast<std::size_t>(array->Count()));
     for (int32_t i = 0; i < array->Count(); ++i) {
       const Object* item = Resolved(array->ItemAt(i), resolve);
-      if (!item) throw EInvalidCast();
+      if (!item) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
       codes.push_back(FilterCodeOf(item->Cast<NameObject>().Text()));
     }
   } else {
-    throw EUnexpectedFilterObject(KindDisplayName(filter->Kind()));
+    throw Error(ErrorCode::WrongKind, Format(sarvane::pdf::res::kUnexpectedFilterObject, KindDisplayName(filter->Kind())));
   }
   return codes;
 }

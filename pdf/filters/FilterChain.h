@@ -41,24 +41,24 @@ inline constexpr std::string_view kFilterNames[] = {
 using ObjectResolver = std::function<const Object*(const Object*)>;
 
 // The code of a filter name, compared exactly ("/A85" is also ASCII85);
-// EUnsupportedFilterError "Unsupported filter (%s)" otherwise.
+// ErrorCode::Unsupported "Unsupported filter (%s)" otherwise.
 uint8_t FilterCodeOf(std::string_view name);
 
 // The codes of a /Filter value: a name gives one, an array one per item (each
-// must be a name: EInvalidCast otherwise); any other kind raises
-// EUnexpectedFilterObject. nullptr gives none.
+// must be a name: ErrorCode::WrongKind otherwise); any other kind raises
+// ErrorCode::WrongKind. nullptr gives none.
 std::vector<uint8_t> FilterCodes(const Object* filter, const ObjectResolver& resolve = {});
 
 // One decoding step. Trailing CR and LF are dropped for the two ASCII filters
 // only (the binary ones may end in those bytes), and ASCIIHex data gets its ">"
 // when it lacks one. CCITTFax and DCT data come back unchanged; any other code
-// raises EUnsupportedFilterError "Unsupported filter". The source is not changed.
+// raises ErrorCode::Unsupported "Unsupported filter". The source is not changed.
 std::unique_ptr<MemoryStream> DecodeByCode(uint8_t code, ByteStream& source);
 // As DecodeByCode, except that code 5 (CCITTFax) is unsupported here.
 std::string DecodeTextByCode(uint8_t code, std::string_view source);
 
 // The /DecodeParms entries that concern one filter. Absent values keep their
-// defaults; values must be numbers (EInvalidPredictorParameter otherwise).
+// defaults; values must be numbers (ErrorCode::Filter otherwise).
 PredictorParams ReadDecodeParms(const Object* parms, const ObjectResolver& resolve = {});
 
 // Decodes through every filter of the chain in order, skipping DCT. When

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "pdf/filters/FilterTestSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -54,7 +55,8 @@ TEST(FilterTables, CodeOfEachName) {
     try {
       FilterCodeOf(bad);
       ADD_FAILURE() << bad;
-    } catch (const EUnsupportedFilterError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Unsupported);
       EXPECT_EQ(std::string(e.what()), Format("Unsupported filter (%s)", bad));
     }
   }
@@ -71,9 +73,9 @@ TEST(FilterTables, CodesOfAFilterValue) {
 
   auto withNumber = Names({"/FlateDecode"});
   withNumber->AddInteger(3);
-  EXPECT_THROW(FilterCodes(withNumber.get()), EInvalidCast);
+  EXPECT_PDF_ERROR(FilterCodes(withNumber.get()), ErrorCode::WrongKind);
   auto withBadName = Names({"/FlateDecode", "/Flate"});
-  EXPECT_THROW(FilterCodes(withBadName.get()), EUnsupportedFilterError);
+  EXPECT_PDF_ERROR(FilterCodes(withBadName.get()), ErrorCode::Unsupported);
 
   const struct {
     ObjectPtr object;
@@ -91,7 +93,8 @@ TEST(FilterTables, CodesOfAFilterValue) {
     try {
       FilterCodes(c.object.get());
       ADD_FAILURE() << c.message;
-    } catch (const EUnexpectedFilterObject& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::WrongKind);
       EXPECT_STREQ(e.what(), c.message);
     }
   }
@@ -110,7 +113,7 @@ TEST(FilterTables, ResolvesReferencesThroughTheCaller) {
   EXPECT_EQ(FilterCodes(ref.get(), resolve), std::vector<uint8_t>({2}));
   EXPECT_EQ(FilterCodes(chain.get(), resolve), std::vector<uint8_t>({0, 2}));
   chain->Add(dangling->Clone());
-  EXPECT_THROW(FilterCodes(chain.get(), resolve), EInvalidCast);
+  EXPECT_PDF_ERROR(FilterCodes(chain.get(), resolve), ErrorCode::WrongKind);
   EXPECT_EQ(DecodeChain(ZlibCompress("abc"), ref.get(), nullptr, resolve), "abc");
 }
 
@@ -156,12 +159,13 @@ TEST(DecodeByCode, RejectsUnsupportedCodes) {
     try {
       DecodeTextByCode(code, "data");
       ADD_FAILURE() << int{code};
-    } catch (const EUnsupportedFilterError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Unsupported);
       EXPECT_STREQ(e.what(), "Unsupported filter");
     }
   }
   MemoryStream data("data");
-  EXPECT_THROW(DecodeByCode(7, data), EUnsupportedFilterError);
+  EXPECT_PDF_ERROR(DecodeByCode(7, data), ErrorCode::Unsupported);
 }
 
 TEST(DecodeChain, DecodesInOrder) {
@@ -189,10 +193,10 @@ TEST(DecodeChain, DecodesInOrder) {
     EXPECT_EQ(DecodeChain(source, c.filter)->Bytes(), c.out);
     EXPECT_EQ(source.Bytes(), c.in);
   }
-  EXPECT_THROW(DecodeChain(FlateEncode(plain), bad.get()), EUnsupportedFilterError);
+  EXPECT_PDF_ERROR(DecodeChain(FlateEncode(plain), bad.get()), ErrorCode::Unsupported);
   // The wrong order fails in the first stage.
   auto flateA85 = Names({"/FlateDecode", "/ASCII85Decode"});
-  EXPECT_THROW(DecodeChain(Ascii85Encode(FlateEncode(plain)), flateA85.get()), EZDecompressionError);
+  EXPECT_PDF_ERROR(DecodeChain(Ascii85Encode(FlateEncode(plain)), flateA85.get()), ErrorCode::Filter);
 }
 
 std::unique_ptr<DictObject> Parms(std::initializer_list<std::pair<const char*, int>> entries) {
@@ -296,12 +300,12 @@ TEST(DecodeChain, RejectsBadDecodeParms) {
     try {
       DecodeChain(packed, flate.get(), c.parms);
       ADD_FAILURE() << "accepted";
-    } catch (const EInvalidPredictorParameter& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Filter);
       EXPECT_STREQ(e.what(), c.message);
     }
   }
-  EXPECT_THROW(DecodeChain(FlateEncode(Bytes({9, 1, 2})), flate.get(), badTag.get()),
-               EImproperPNGAlgorithm);
+  EXPECT_PDF_ERROR(DecodeChain(FlateEncode(Bytes({9, 1, 2})), flate.get(), badTag.get()), ErrorCode::Filter);
 }
 
 TEST(UnpredictPng, ReadsFromTheCurrentPosition) {

@@ -28,10 +28,9 @@ const char* ZlibMessage(int code) {
   }
 }
 
-template <typename E>
 [[noreturn]] void ThrowZlib(int code) {
-  if (const char* text = ZlibMessage(code)) throw E(text);
-  throw E(Format(res::SZUnknownError, code));
+  if (const char* text = ZlibMessage(code)) throw Error(ErrorCode::Filter, text);
+  throw Error(ErrorCode::Filter, Format(res::SZUnknownError, code));
 }
 
 constexpr std::size_t kMaxChunk = UINT_MAX;  // zlib counts in uInt
@@ -77,7 +76,7 @@ struct OutputBuffer {
 int FlateZlibLevel(int levelIndex) {
   static constexpr int kLevels[] = {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_DEFAULT_COMPRESSION,
                                     Z_BEST_COMPRESSION};
-  if (levelIndex < 0 || levelIndex > 3) ThrowZlib<EZCompressionError>(Z_STREAM_ERROR);
+  if (levelIndex < 0 || levelIndex > 3) ThrowZlib(Z_STREAM_ERROR);
   return kLevels[levelIndex];
 }
 
@@ -85,7 +84,7 @@ std::string FlateEncode(std::string_view source, int levelIndex) {
   const int level = FlateZlibLevel(levelIndex);
   z_stream zs{};
   int rc = deflateInit(&zs, level);
-  if (rc != Z_OK) ThrowZlib<EZCompressionError>(rc);
+  if (rc != Z_OK) ThrowZlib(rc);
   DeflateGuard guard{&zs};
 
   // One allocation: deflateBound is an upper limit of the whole output.
@@ -102,7 +101,7 @@ std::string FlateEncode(std::string_view source, int levelIndex) {
     rc = deflate(&zs, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
     produced += room - zs.avail_out;
     if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK && rc != Z_BUF_ERROR) ThrowZlib<EZCompressionError>(rc);
+    if (rc != Z_OK && rc != Z_BUF_ERROR) ThrowZlib(rc);
   }
   out.resize(produced);
   return out;
@@ -111,7 +110,7 @@ std::string FlateEncode(std::string_view source, int levelIndex) {
 std::string FlateDecode(std::string_view source) {
   z_stream zs{};
   int rc = inflateInit(&zs);
-  if (rc != Z_OK) ThrowZlib<EZDecompressionError>(rc);
+  if (rc != Z_OK) ThrowZlib(rc);
   InflateGuard guard{&zs};
 
   const std::size_t limit = DecodeLimit();
@@ -140,9 +139,9 @@ std::string FlateDecode(std::string_view source) {
     if (rc == Z_DATA_ERROR) {
       // The checksum is the last thing in the stream: everything is inflated.
       if (zs.msg && std::strcmp(zs.msg, "incorrect data check") == 0) break;
-      ThrowZlib<EZDecompressionError>(rc);
+      ThrowZlib(rc);
     }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) ThrowZlib<EZDecompressionError>(rc);
+    if (rc != Z_OK && rc != Z_BUF_ERROR) ThrowZlib(rc);
     // Input used up without a stream end: keep what came out.
     if (zs.avail_in == 0 && inLeft == 0 && zs.avail_out != 0) break;
   }

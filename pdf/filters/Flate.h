@@ -11,7 +11,7 @@ class FlateFilter : public Filter {
   std::string DecodeText(std::string_view source) override;
 };
 
-// zlib's level for a level index 0..3 (0, 1, -1, 9); EZCompressionError otherwise.
+// zlib's level for a level index 0..3 (0, 1, -1, 9); ErrorCode::Filter otherwise.
 int FlateZlibLevel(int levelIndex);
 
 // The byte-level forms the class uses.
@@ -19,7 +19,7 @@ std::string FlateEncode(std::string_view source, int levelIndex = kDefaultLevelI
 // Inflates until the zlib stream ends or the input runs out. Bytes after the
 // stream end, a missing checksum and a wrong checksum are tolerated: many writers
 // produce them and the inflated data is sound. Corrupt deflate data raises
-// EZDecompressionError; output beyond DecodeLimit() raises EDecodeLimitError.
+// ErrorCode::Filter; output beyond DecodeLimit() raises ErrorCode::DecodeLimit.
 std::string FlateDecode(std::string_view source);
 
 }  // namespace sarvane::pdf

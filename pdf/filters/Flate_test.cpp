@@ -6,6 +6,7 @@
 #include <random>
 
 #include "pdf/filters/FilterTestSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -49,8 +50,8 @@ TEST(FlateFilter, LevelIndexSelectsZlibLevel) {
   EXPECT_EQ(FlateZlibLevel(1), 1);
   EXPECT_EQ(FlateZlibLevel(2), -1);
   EXPECT_EQ(FlateZlibLevel(3), 9);
-  EXPECT_THROW(FlateZlibLevel(4), EZCompressionError);
-  EXPECT_THROW(FlateZlibLevel(-1), EZCompressionError);
+  EXPECT_PDF_ERROR(FlateZlibLevel(4), ErrorCode::Filter);
+  EXPECT_PDF_ERROR(FlateZlibLevel(-1), ErrorCode::Filter);
   // Level 0 stores: the output is larger than the input, level 3 far smaller.
   std::string text(100000, 'a');
   EXPECT_GT(FlateEncode(text, 0).size(), text.size());
@@ -126,12 +127,13 @@ TEST(FlateFilter, CorruptDataRaisesDecompressionError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW(FlateDecode(c.data), EZDecompressionError);
+    EXPECT_PDF_ERROR(FlateDecode(c.data), ErrorCode::Filter);
   }
   try {
     FlateDecode("xx");
     ADD_FAILURE();
-  } catch (const EZDecompressionError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Filter);
     EXPECT_STREQ(e.what(), "data error");
   }
 }
@@ -144,12 +146,13 @@ TEST(FlateFilter, RefusesOutputPastTheLimit) {
     try {
       FlateDecode(bomb);
       ADD_FAILURE() << "bomb accepted";
-    } catch (const EDecodeLimitError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::DecodeLimit);
       EXPECT_STREQ(e.what(), "Decoded stream exceeds the limit of 1048576 bytes");
     }
     // Exactly the limit still passes, one byte more does not.
     EXPECT_EQ(FlateDecode(FlateEncode(std::string(1u << 20, 'a'))).size(), 1u << 20);
-    EXPECT_THROW(FlateDecode(FlateEncode(std::string((1u << 20) + 1, 'a'))), EDecodeLimitError);
+    EXPECT_PDF_ERROR(FlateDecode(FlateEncode(std::string((1u << 20) + 1, 'a'))), ErrorCode::DecodeLimit);
   }
   // Under the default limit the same stream decodes.
   EXPECT_EQ(FlateDecode(bomb).size(), 64u << 20);

@@ -1,4 +1,5 @@
 #include "pdf/filters/LZW.h"
+#include "pdf/objects/Error.h"
 
 #include <algorithm>
 #include <memory>
@@ -77,7 +78,7 @@ std::string LZWDecode(std::string_view source, bool earlyChange) {
     std::size_t start = out.size();
     if (code < t.count) {
       const std::size_t len = t.length[code];
-      if (len > limit - start) throw EDecodeLimitError(limit);
+      if (len > limit - start) throw Error(ErrorCode::DecodeLimit, Format(sarvane::pdf::res::SDecodeLimit, limit));
       out.resize(start + len);
       unsigned c = code;
       for (std::size_t k = len; k-- > 0;) {
@@ -88,7 +89,7 @@ std::string LZWDecode(std::string_view source, bool earlyChange) {
     } else if (code == t.count && prev != kNoPrefix) {
       // The code being defined right now: previous string plus its own first byte.
       const std::size_t len = std::size_t{t.length[prev]} + 1;
-      if (len > limit - start) throw EDecodeLimitError(limit);
+      if (len > limit - start) throw Error(ErrorCode::DecodeLimit, Format(sarvane::pdf::res::SDecodeLimit, limit));
       out.resize(start + len);
       firstByte = t.first[prev];
       out[start + len - 1] = static_cast<char>(firstByte);
@@ -98,7 +99,7 @@ std::string LZWDecode(std::string_view source, bool earlyChange) {
         c = t.prefix[c];
       }
     } else {
-      throw Exception(Format(res::SLZWInvalidCode, code));
+      throw Error(ErrorCode::Filter, Format(res::SLZWInvalidCode, code));
     }
 
     if (t.count < kMaxEntries) {

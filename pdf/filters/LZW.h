@@ -20,7 +20,7 @@ class LZWFilter : public Filter {
 
 // The table grows to 4096 entries and then stays full until a clear code.
 // A code that is not in the table (other than the one entry being defined) raises
-// a plain exception; output beyond DecodeLimit() raises EDecodeLimitError.
+// a plain exception; output beyond DecodeLimit() raises ErrorCode::DecodeLimit.
 std::string LZWDecode(std::string_view source, bool earlyChange = true);
 
 }  // namespace sarvane::pdf

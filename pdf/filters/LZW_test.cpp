@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/filters/FilterTestSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -81,7 +82,7 @@ TEST(LZWFilter, RejectsCodesOutsideTheTable) {
 TEST(LZWFilter, RefusesOutputPastTheLimit) {
   const std::string data = LzwEncode(std::string(200000, 'a'), true, true);
   test::DecodeLimitScope scope(100000);
-  EXPECT_THROW(LZWDecode(data), EDecodeLimitError);
+  EXPECT_PDF_ERROR(LZWDecode(data), ErrorCode::DecodeLimit);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace sarvane::pdf {
 namespace {
 
 [[noreturn]] void ThrowParam(std::string_view key, int64_t value) {
-  throw EInvalidPredictorParameter(
+  throw Error(ErrorCode::Filter, 
       Format(res::SInvalidPredictorParameter, std::string(key) + " " + std::to_string(value)));
 }
 
@@ -99,7 +99,7 @@ std::string UnpredictPngBytes(std::string_view data, int64_t columns, int64_t co
         }
         break;
       default:
-        throw EImproperPNGAlgorithm();
+        throw Error(ErrorCode::Filter, std::string(sarvane::pdf::res::SImproperPNGAlgorithm));
     }
     std::copy(row, row + n, above.begin());
   }

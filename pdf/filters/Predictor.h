@@ -22,7 +22,7 @@ struct PredictorParams {
 inline constexpr int64_t kMaxPredictorColumns = int64_t{1} << 20;
 inline constexpr int64_t kMaxPredictorColors = 32;
 
-// EInvalidPredictorParameter when a value that the predictor uses is out of range.
+// ErrorCode::Filter when a value that the predictor uses is out of range.
 void CheckPredictorParams(const PredictorParams& params);
 
 // Applies the reversal the parameters name: none below 10 except 2 (TIFF), PNG
@@ -30,7 +30,7 @@ void CheckPredictorParams(const PredictorParams& params);
 std::string ApplyPredictor(std::string_view data, const PredictorParams& params);
 
 // PNG rows of one tag byte plus the row's bytes. A short last row gives only the
-// bytes it has; a tag outside 0..4 raises EImproperPNGAlgorithm.
+// bytes it has; a tag outside 0..4 raises ErrorCode::Filter.
 std::string UnpredictPngBytes(std::string_view data, int64_t columns, int64_t colors = 1,
                               int64_t bitsPerComponent = 8);
 

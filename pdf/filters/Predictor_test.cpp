@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pdf/filters/FilterTestSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -92,7 +93,8 @@ TEST(PngPredictor, RejectsUnknownTags) {
   try {
     UnpredictPngBytes(Bytes({0, 1, 2, 5, 1, 2}), 2);
     ADD_FAILURE();
-  } catch (const EImproperPNGAlgorithm& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Filter);
     EXPECT_STREQ(e.what(), "Improper PNG algorithm tag in stream");
   }
 }
@@ -121,7 +123,8 @@ TEST(Predictor, RejectsParametersOutOfRange) {
     try {
       ApplyPredictor(Bytes({0, 1, 2, 3}), p);
       ADD_FAILURE() << "accepted";
-    } catch (const EInvalidPredictorParameter& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Filter);
       EXPECT_STREQ(e.what(), c.message);
     }
   }

@@ -1,4 +1,5 @@
 #include "pdf/filters/RunLength.h"
+#include "pdf/objects/Error.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -104,7 +105,7 @@ std::string RunLengthEncode(std::string_view source) {
 
 std::string RunLengthDecode(std::string_view source) {
   if (source.empty() || static_cast<unsigned char>(source.back()) != kEndOfData)
-    throw Exception(res::SRLEEndOfDataMarker);
+    throw Error(ErrorCode::Filter, res::SRLEEndOfDataMarker);
   const std::size_t end = source.size() - 1;  // the final marker
   const std::size_t limit = DecodeLimit();
   std::string out;
@@ -114,17 +115,17 @@ std::string RunLengthDecode(std::string_view source) {
     const unsigned char len = static_cast<unsigned char>(source[i++]);
     if (len < 128) {
       const std::size_t count = std::size_t{len} + 1;
-      if (end - i < count) throw Exception(res::SRLEUnexpectedEndOfFile);
-      if (out.size() + count > limit) throw EDecodeLimitError(limit);
+      if (end - i < count) throw Error(ErrorCode::Filter, res::SRLEUnexpectedEndOfFile);
+      if (out.size() + count > limit) throw Error(ErrorCode::DecodeLimit, Format(sarvane::pdf::res::SDecodeLimit, limit));
       out.append(source.substr(i, count));
       i += count;
     } else if (len > 128) {
-      if (i >= end) throw Exception(res::SRLEUnexpectedEndOfFile);
+      if (i >= end) throw Error(ErrorCode::Filter, res::SRLEUnexpectedEndOfFile);
       const std::size_t count = 257 - std::size_t{len};
-      if (out.size() + count > limit) throw EDecodeLimitError(limit);
+      if (out.size() + count > limit) throw Error(ErrorCode::DecodeLimit, Format(sarvane::pdf::res::SDecodeLimit, limit));
       out.append(count, source[i++]);
     } else {
-      throw Exception(res::SRLEPrematureEndOfData);
+      throw Error(ErrorCode::Filter, res::SRLEPrematureEndOfData);
     }
   }
   return out;

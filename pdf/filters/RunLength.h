@@ -13,7 +13,7 @@ class RunLengthFilter : public Filter {
 
 // Empty input encodes to the end marker alone.
 std::string RunLengthEncode(std::string_view source);
-// The data must end in 128; output beyond DecodeLimit() raises EDecodeLimitError.
+// The data must end in 128; output beyond DecodeLimit() raises ErrorCode::DecodeLimit.
 std::string RunLengthDecode(std::string_view source);
 
 }  // namespace sarvane::pdf

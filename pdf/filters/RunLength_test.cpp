@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/filters/FilterTestSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -89,7 +90,7 @@ TEST(RLEFilter, RefusesOutputPastTheLimit) {
   test::DecodeLimitScope scope(1000);
   std::string runs;
   for (int i = 0; i < 8; ++i) runs += Bytes({129, 'A'});  // 8 * 128 = 1024 bytes
-  EXPECT_THROW(RunLengthDecode(runs + Bytes({128})), EDecodeLimitError);
+  EXPECT_PDF_ERROR(RunLengthDecode(runs + Bytes({128})), ErrorCode::DecodeLimit);
   EXPECT_EQ(RunLengthDecode(runs.substr(0, 14) + Bytes({128})).size(), 7u * 128);
 }
 

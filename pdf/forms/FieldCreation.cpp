@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "pdf/document/Messages.h"
-#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/Messages.h"
+#include "pdf/objects/Error.h"
 #include "pdf/document/UseCounts.h"
 #include "pdf/objects/ByteStream.h"
 #include "pdf/objects/Text.h"
@@ -594,12 +595,12 @@ int32_t DefaultAppearanceSize(int size) {
 
 void AddFormField(Document& doc, FormField& field, int page) {
   if (page < 1 || page > doc.PageCount())
-    throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
+    throw Error(ErrorCode::Page, Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
   // The base class alone is no field kind; refused before anything changes.
   if (!dynamic_cast<PushButtonField*>(&field) && !dynamic_cast<CheckBoxField*>(&field) &&
       !dynamic_cast<RadioButtonField*>(&field) && !dynamic_cast<TextField*>(&field) &&
       !dynamic_cast<ComboBoxField*>(&field) && !dynamic_cast<ListBoxField*>(&field))
-    throw EInvalidCast();
+    throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
   const auto unit = doc.MeasurementUnit();
   const double top = PageTop(doc, page);
   FieldRect& r = field.Rect;
@@ -626,7 +627,7 @@ void AddFormField(Document& doc, FormField& field, int page) {
     number = builder.BuildChoice(list->Items, OwnFieldFlags(field) | (list->Sorted ? 524288 : 0) |
                                                   (list->MultiSelect ? 2097152 : 0));
   else
-    throw EInvalidCast();
+    throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
   IndirectObject* object = store.Find(doc.DocumentNumber(), number, 0);
   auto reference = [&] { return std::make_unique<Reference>(doc.DocumentNumber(), 0, number); };
 
@@ -705,7 +706,7 @@ int32_t PageCovers::Appearance(double width, double height) {
 
 void PageCovers::Add(const std::string& name, int page) {
   if (page < 1 || page > doc_.PageCount())
-    throw sarvane::pdf::doc::EInvalidPageError(Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
+    throw Error(ErrorCode::Page, Format(sarvane::pdf::doc::res::kInvalidPageNumber, page));
   ObjectStore& store = doc_.Objects();
   const int32_t docNumber = doc_.DocumentNumber();
   // Each widget refers to the shared objects once.

@@ -19,7 +19,7 @@ namespace sarvane::pdf::forms {
 // Adds field to page (1-based) of the loaded document. The field's Rect is
 // read in the document's measurement unit, distances from the top edge, and
 // is left converted to points and flipped to PDF coordinates; a font size of
-// 0 becomes 16. EInvalidPageError "Invalid page number (%d)" for a page
+// 0 becomes 16. ErrorCode::Page "Invalid page number (%d)" for a page
 // outside 1..PageCount, with nothing changed. The new objects are written by
 // the next save; the field list of loaded fields is not changed.
 void AddFormField(sarvane::pdf::doc::Document& doc, FormField& field, int page);
@@ -38,7 +38,7 @@ class PageCovers {
  public:
   PageCovers(sarvane::pdf::doc::Document& doc, Color colour);
   // Adds the field name over the whole media box of page (1-based);
-  // EInvalidPageError as AddFormField.
+  // ErrorCode::Page as AddFormField.
   void Add(const std::string& name, int page);
 
  private:

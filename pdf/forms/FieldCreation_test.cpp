@@ -5,11 +5,13 @@
 #include <fstream>
 #include <regex>
 
-#include "pdf/document/DocumentErrors.h"
+#include "pdf/document/Messages.h"
+#include "pdf/objects/Error.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "pdf/forms/FieldList.h"
 #include "pdf/forms/FormsTestSupport.h"
 #include "tests/InteropSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::forms {
 namespace {
@@ -145,12 +147,13 @@ TEST_F(FieldCreation, CheckBoxVariantsAndPageCheck) {
     try {
       AddFormField(doc_, box, page);
       ADD_FAILURE() << page;
-    } catch (const sarvane::pdf::doc::EInvalidPageError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Page);
       EXPECT_EQ(std::string(e.what()), "Invalid page number (" + std::to_string(page) + ")");
     }
   }
   FormField base;
-  EXPECT_THROW(AddFormField(doc_, base, 1), EInvalidCast);
+  EXPECT_PDF_ERROR(AddFormField(doc_, base, 1), ErrorCode::WrongKind);
   EXPECT_EQ(doc_.Catalog().AcroForm, nullptr);  // nothing changed
 }
 
@@ -267,7 +270,7 @@ TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
   const int32_t before = doc_.Objects().HighestNumber();
   PageCovers covers(doc_, 0xDAFFFF);
   for (int page = 1; page <= 3; ++page) covers.Add("ViewLimit" + std::to_string(page - 1), page);
-  EXPECT_THROW(covers.Add("x", 4), sarvane::pdf::doc::EInvalidPageError);
+  EXPECT_PDF_ERROR(covers.Add("x", 4), ErrorCode::Page);
   // The AcroForm, the action, /AA, /MK, two streams with their /AP, three widgets.
   EXPECT_EQ(doc_.Objects().HighestNumber() - before, 11);
 

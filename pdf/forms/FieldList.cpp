@@ -16,8 +16,6 @@
 namespace sarvane::pdf::forms {
 
 using namespace sarvane::pdf;
-using sarvane::pdf::doc::EFieldNotFound;
-using sarvane::pdf::doc::ENoAcroFields;
 using sarvane::pdf::doc::StoredTarget;
 using sarvane::pdf::doc::IsPageObject;
 
@@ -344,7 +342,7 @@ const std::shared_ptr<FieldList>& FormFieldsOf(Document& doc) {
 
 int32_t IndexOfField(Document& doc, const std::string& name) {
   const auto& list = FormFieldsOf(doc);
-  if (!list) throw EFieldNotFound(std::string(res::kFieldValueError));
+  if (!list) throw Error(ErrorCode::FieldNotFound, std::string(res::kFieldValueError));
   for (int32_t i = 0; i < list->Count(); ++i) {
     if ((*list)[i].FullName == name) return i;
   }
@@ -353,7 +351,7 @@ int32_t IndexOfField(Document& doc, const std::string& name) {
 
 void DeleteFormField(Document& doc, const std::string& name) {
   const int32_t index = IndexOfField(doc, name);
-  if (index < 0) throw EFieldNotFound(Format(res::kFieldDoesNotExist, name));
+  if (index < 0) throw Error(ErrorCode::FieldNotFound, Format(res::kFieldDoesNotExist, name));
   DeleteFormFieldAt(doc, index);
 }
 
@@ -472,8 +470,8 @@ FieldList::PageIndexTable& PageIndexOf(Document& doc, FieldList& list) {
 
 void DeleteFormFieldAt(Document& doc, int32_t index) {
   std::shared_ptr<FieldList> list = FormFieldsOf(doc);
-  if (!list) throw ENoAcroFields(std::string(res::kNoFormFields));
-  if (index < 0 || index >= list->Count()) throw EFieldNotFound(Format(res::kFieldIndexDoesNotExist, index));
+  if (!list) throw Error(ErrorCode::NoFormFields, std::string(res::kNoFormFields));
+  if (index < 0 || index >= list->Count()) throw Error(ErrorCode::FieldNotFound, Format(res::kFieldIndexDoesNotExist, index));
 
   ObjectStore& store = doc.Objects();
   FieldList::PageIndexTable& pageIndex = PageIndexOf(doc, *list);

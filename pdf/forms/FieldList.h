@@ -94,11 +94,11 @@ const std::shared_ptr<FieldList>& FormFieldsOf(Document& doc);
 void ReadAcroForm(Document& doc, sarvane::pdf::Object* acroForm);
 
 // Position of the first field whose full name is name (exact bytes), -1
-// when none is. EFieldNotFound when the document has no field list.
+// when none is. ErrorCode::FieldNotFound when the document has no field list.
 int32_t IndexOfField(Document& doc, const std::string& name);
-// Removes the named field with its widgets; EFieldNotFound when absent.
+// Removes the named field with its widgets; ErrorCode::FieldNotFound when absent.
 void DeleteFormField(Document& doc, const std::string& name);
-// ENoAcroFields without a field list, EFieldNotFound for an index outside it.
+// ErrorCode::NoFormFields without a field list, ErrorCode::FieldNotFound for an index outside it.
 void DeleteFormFieldAt(Document& doc, int32_t index);
 
 // "text", "checkbox", "radio", "combo", "list", "button" or "signature".

@@ -11,6 +11,7 @@
 #include "pdf/forms/FormsTestSupport.h"
 #include "platform/CodePage.h"
 #include "tests/InteropSupport.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::forms {
 namespace {
@@ -19,21 +20,8 @@ using sarvane::interop::HaveQpdf;
 using sarvane::interop::Quote;
 using sarvane::interop::RunCommand;
 using sarvane::interop::TempFolder;
-using sarvane::pdf::doc::EFieldNotFound;
-using sarvane::pdf::doc::ENoAcroFields;
 using sarvane::pdf::doc::Document;
 using sarvane::pdf::doc::testutil::PdfBuilder;
-
-// "this call raises this message"
-template <typename E>
-void ExpectRaises(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
 
 // Catalog 1 with the given /AcroForm entries, pages 3 and 4 with the given
 // entries, and the objects given.
@@ -228,12 +216,12 @@ TEST_F(Forms, TheLastFieldTakesTheFormWithIt) {
                 {{10, "<< /T (only) /FT /Tx /Subtype /Widget /Rect [0 0 1 1] >>"}, {11, "[(x) 12 0 R]"},
                  {12, "<< /Length 0 >>\nstream\n\nendstream"}},
                 "/Annots [10 0 R]"));
-  ExpectRaises<EFieldNotFound>([&] { DeleteFormField(doc_, "ONLY"); }, "Field (ONLY) does not exist");
-  ExpectRaises<EFieldNotFound>([&] { DeleteFormFieldAt(doc_, 1); }, "Field corresponding to index (1) does not exist.");
+  ExpectRaises(ErrorCode::FieldNotFound, [&] { DeleteFormField(doc_, "ONLY"); }, "Field (ONLY) does not exist");
+  ExpectRaises(ErrorCode::FieldNotFound, [&] { DeleteFormFieldAt(doc_, 1); }, "Field corresponding to index (1) does not exist.");
   DeleteFormField(doc_, "only");
   EXPECT_FALSE(doc_.Catalog().AcroForm);
-  ExpectRaises<EFieldNotFound>([&] { DeleteFormField(doc_, "only"); }, "Unexpected error while setting form field value");
-  ExpectRaises<ENoAcroFields>([&] { DeleteFormFieldAt(doc_, 0); }, "Document does not contain any form fields");
+  ExpectRaises(ErrorCode::FieldNotFound, [&] { DeleteFormField(doc_, "only"); }, "Unexpected error while setting form field value");
+  ExpectRaises(ErrorCode::NoFormFields, [&] { DeleteFormFieldAt(doc_, 0); }, "Document does not contain any form fields");
   // Nothing of the form is written any more.
   for (int n : {10, 11, 12}) EXPECT_EQ(doc_.Objects().Find(doc_.DocumentNumber(), n, 0)->UseCount(), 0) << n;
   SaveAndReload();

@@ -1,4 +1,5 @@
 #include "pdf/objects/ByteStream.h"
+#include "pdf/objects/Error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,7 +72,7 @@ void MemoryStream::SetSize(int64_t size) {
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
   file_ = std::fopen(path.c_str(), mode == fmCreate ? "w+b" : "rb");
   if (!file_) {
-    throw Exception("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    throw Error(ErrorCode::Read, "Cannot open file \"" + path + "\". " + std::strerror(errno));
   }
 }
 
@@ -88,7 +89,7 @@ int64_t FileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   const size_t n = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
   if (n != static_cast<size_t>(count)) {
-    throw Exception("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    throw Error(ErrorCode::Write, "Cannot write file \"" + path_ + "\". " + std::strerror(errno));
   }
   return count;
 }
@@ -111,15 +112,15 @@ int64_t FileStream::Position() const { return static_cast<int64_t>(ftello(file_)
 
 void FileStream::Flush() {
   if (std::fflush(file_) != 0) {
-    throw Exception("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    throw Error(ErrorCode::Write, "Cannot write file \"" + path_ + "\". " + std::strerror(errno));
   }
 }
 
 ReadOnlyStream::ReadOnlyStream(ByteStream* stream) : stream_(stream) {
-  if (!stream_) throw EInvalidStream();
+  if (!stream_) throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kInvalidStream));
 }
 
-int64_t ReadOnlyStream::Write(const void*, int64_t) { throw EReadError(); }
+int64_t ReadOnlyStream::Write(const void*, int64_t) { throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)); }
 
 int64_t ReadOnlyStream::Seek(int64_t offset, SeekOrigin origin) {
   if (offset == -1) return -1;
@@ -147,9 +148,9 @@ std::string RandomAccessStream::PeekText(int64_t count) {
 }
 
 WriteOnlyStream::WriteOnlyStream(ByteStream* stream) : stream_(stream) {
-  if (!stream_) throw EInvalidStream();
+  if (!stream_) throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kInvalidStream));
 }
 
-int64_t WriteOnlyStream::Read(void*, int64_t) { throw EReadError(); }
+int64_t WriteOnlyStream::Read(void*, int64_t) { throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)); }
 
 }  // namespace sarvane::pdf

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/objects/Errors.h"
+#include "pdf/objects/Error.h"
+#include "pdf/objects/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -117,7 +118,7 @@ class FileStream : public ByteStream {
 };
 
 // Forwards reading and seeking to a stream it does not own; writing raises
-// EReadError.
+// ErrorCode::Internal.
 class ReadOnlyStream : public ByteStream {
  public:
   explicit ReadOnlyStream(ByteStream* stream);
@@ -158,7 +159,7 @@ class RandomAccessStream : public ReadOnlyStream {
 };
 
 // Forwards writing and seeking to a stream it does not own; reading raises
-// EReadError.
+// ErrorCode::Internal.
 class WriteOnlyStream : public ByteStream {
  public:
   explicit WriteOnlyStream(ByteStream* stream);

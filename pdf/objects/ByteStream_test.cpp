@@ -1,4 +1,5 @@
 #include "pdf/objects/ByteStream.h"
+#include "testing/ErrorExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,17 @@ TEST(ClassesTest, MemoryStreamReadWriteSeek) {
 }
 
 TEST(ClassesTest, WrappersRefuseMissingStreamsAndWrongDirection) {
-  EXPECT_THROW(ReadOnlyStream(nullptr), EInvalidStream);
-  EXPECT_THROW(RandomAccessStream(nullptr), EInvalidStream);
-  EXPECT_THROW(WriteOnlyStream(nullptr), EInvalidStream);
+  EXPECT_PDF_ERROR(ReadOnlyStream(nullptr), ErrorCode::Internal);
+  EXPECT_PDF_ERROR(RandomAccessStream(nullptr), ErrorCode::Internal);
+  EXPECT_PDF_ERROR(WriteOnlyStream(nullptr), ErrorCode::Internal);
 
   MemoryStream m("abc");
   ReadOnlyStream r(&m);
   try {
     r.Write("x");
     FAIL() << "no exception";
-  } catch (const EReadError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Internal);
     EXPECT_STREQ(e.what(), "A write-only filter cannot read");
   }
   EXPECT_EQ(r.Seek(-1, soCurrent), -1);  // does nothing
@@ -48,7 +50,7 @@ TEST(ClassesTest, WrappersRefuseMissingStreamsAndWrongDirection) {
 
   WriteOnlyStream w(&m);
   char c;
-  EXPECT_THROW(w.Read(&c, 1), EReadError);
+  EXPECT_PDF_ERROR(w.Read(&c, 1), ErrorCode::Internal);
   w.Seek(0, soEnd);
   w.Write("d");
   EXPECT_EQ(m.Bytes(), "abcd");

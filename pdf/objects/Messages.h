@@ -5,6 +5,7 @@
 
 namespace sarvane::pdf::res {
 
+constexpr std::string_view kInvalidTypecast = "Invalid class typecast";
 constexpr std::string_view kInvalidID = "Invalid unique ID (%d)";
 constexpr std::string_view kInvalidStream = "Invalid Stream! Cannot create with null stream";
 constexpr std::string_view kFilterCannotRead = "A write-only filter cannot read";

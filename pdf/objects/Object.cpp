@@ -180,12 +180,12 @@ Object* ArrayObject::ItemAt(int32_t index) const {
 }
 
 void ArrayObject::Insert(int32_t index, ObjectPtr item) {
-  if (index < 0 || index > Count()) throw EInvalidIndex();
+  if (index < 0 || index > Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   items_.insert(items_.begin() + index, OrNull(std::move(item)));
 }
 
 ObjectPtr ArrayObject::PutItem(int32_t index, ObjectPtr item) {
-  if (index < 0 || index >= Count()) throw EInvalidIndex();
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   ObjectPtr old = std::move(items_[static_cast<size_t>(index)]);
   items_[static_cast<size_t>(index)] = OrNull(std::move(item));
   return old;
@@ -194,7 +194,7 @@ ObjectPtr ArrayObject::PutItem(int32_t index, ObjectPtr item) {
 void ArrayObject::Delete(int32_t index) { Extract(index); }
 
 ObjectPtr ArrayObject::Extract(int32_t index) {
-  if (index < 0 || index >= Count()) throw EInvalidIndex();
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   ObjectPtr old = std::move(items_[static_cast<size_t>(index)]);
   items_.erase(items_.begin() + index);
   return old;
@@ -263,12 +263,12 @@ Object* DictObject::Lookup(std::string_view key) const {
 }
 
 const std::string& DictObject::KeyName(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EInvalidIndex();
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   return entries_[static_cast<size_t>(index)].Key.Text();
 }
 
 Object* DictObject::ValueAt(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EInvalidIndex();
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   return entries_[static_cast<size_t>(index)].Value.get();
 }
 
@@ -299,12 +299,12 @@ void DictObject::Remove(std::string_view key) {
 }
 
 void DictObject::DeleteAt(int32_t index) {
-  if (index < 0 || index >= Count()) throw EInvalidIndex();
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   entries_.erase(entries_.begin() + index);
 }
 
 ObjectPtr DictObject::PutValueAt(int32_t index, ObjectPtr value) {
-  if (index < 0 || index >= Count()) throw EInvalidIndex();
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds));
   ObjectPtr old = std::move(entries_[static_cast<size_t>(index)].Value);
   entries_[static_cast<size_t>(index)].Value = OrNull(std::move(value));
   return old;

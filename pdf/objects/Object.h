@@ -12,7 +12,8 @@
 #include "pdf/objects/ByteStream.h"
 #include "pdf/objects/NameText.h"
 #include "pdf/objects/ObjectPool.h"
-#include "pdf/objects/Errors.h"
+#include "pdf/objects/Error.h"
+#include "pdf/objects/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -88,15 +89,15 @@ class Object {
   const T* As() const {
     return kind_ == T::kKind ? static_cast<const T*>(this) : nullptr;
   }
-  // The object as kind T; EInvalidCast when it is of another kind.
+  // The object as kind T; ErrorCode::WrongKind when it is of another kind.
   template <typename T>
   T& Cast() {
-    if (kind_ != T::kKind) throw EInvalidCast();
+    if (kind_ != T::kKind) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
     return static_cast<T&>(*this);
   }
   template <typename T>
   const T& Cast() const {
-    if (kind_ != T::kKind) throw EInvalidCast();
+    if (kind_ != T::kKind) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
     return static_cast<const T&>(*this);
   }
 
@@ -257,11 +258,11 @@ class ArrayObject : public Object {
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // The item (not a copy), or nullptr for an index outside 0..Count-1.
   Object* ItemAt(int32_t index) const;
-  // Inserts before index (index = Count appends); other indexes raise EInvalidIndex.
+  // Inserts before index (index = Count appends); other indexes raise ErrorCode::Index.
   void Insert(int32_t index, ObjectPtr item);
   // Replaces the slot and hands the old item back to the caller.
   ObjectPtr PutItem(int32_t index, ObjectPtr item);
-  // Removes and frees the item; EInvalidIndex for an index out of range.
+  // Removes and frees the item; ErrorCode::Index for an index out of range.
   void Delete(int32_t index);
   // Takes the item out without freeing it.
   ObjectPtr Extract(int32_t index);
@@ -303,7 +304,7 @@ class DictObject : public Object {
   T* LookupAs(std::string_view key) const {
     return ObjectAs<T>(Lookup(key));
   }
-  // The key text of pair index, "/" included; EInvalidIndex when out of range.
+  // The key text of pair index, "/" included; ErrorCode::Index when out of range.
   const std::string& KeyName(int32_t index) const;
   Object* ValueAt(int32_t index) const;
 
@@ -317,10 +318,10 @@ class DictObject : public Object {
 
   // Deletes the first pair with key; nothing when absent.
   void Remove(std::string_view key);
-  // Deletes pair index; EInvalidIndex when out of range.
+  // Deletes pair index; ErrorCode::Index when out of range.
   void DeleteAt(int32_t index);
   // Replaces the value of pair index and hands the old one back;
-  // EInvalidIndex "Index Out Of Bounds!" when index is not below Count.
+  // ErrorCode::Index "Index Out Of Bounds!" when index is not below Count.
   ObjectPtr PutValueAt(int32_t index, ObjectPtr value);
   // SetValue with a clone of every pair of other, in order; nullptr does nothing.
   void MergeFrom(const DictObject* other);

@@ -2,7 +2,8 @@
 
 #include <limits>
 
-#include "pdf/objects/Errors.h"
+#include "pdf/objects/Error.h"
+#include "pdf/objects/Messages.h"
 #include "pdf/objects/Messages.h"
 
 namespace sarvane::pdf {
@@ -15,18 +16,18 @@ void ObjectList::Grow() {
     delta = 16;
   }
   if (capacity_ > std::numeric_limits<int32_t>::max() - delta) {
-    throw Exception(Format(res::kListIndexOutOfBounds, capacity_));
+    throw Error(ErrorCode::Index, Format(res::kListIndexOutOfBounds, capacity_));
   }
   capacity_ += delta;
   entries_.reserve(static_cast<size_t>(capacity_));
 }
 
 void ObjectList::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= Count()) throw Exception(Format(res::kListIndexOutOfBounds, index));
+  if (index < 0 || index >= Count()) throw Error(ErrorCode::Index, Format(res::kListIndexOutOfBounds, index));
 }
 
 int32_t ObjectList::Append(int32_t key, IndirectObject* object) {
-  if (key < 0) throw EInvalidID(key);
+  if (key < 0) throw Error(ErrorCode::Internal, Format(sarvane::pdf::res::kInvalidID, key));
   if (Count() == capacity_) Grow();
   const int32_t index = Count();
   entries_.push_back({key, object});
@@ -35,8 +36,8 @@ int32_t ObjectList::Append(int32_t key, IndirectObject* object) {
 }
 
 void ObjectList::InsertAt(int32_t index, int32_t key, IndirectObject* object) {
-  if (key < 0) throw EInvalidID(key);
-  if (index < 0 || index > Count()) throw Exception(Format(res::kListIndexOutOfBounds, index));
+  if (key < 0) throw Error(ErrorCode::Internal, Format(sarvane::pdf::res::kInvalidID, key));
+  if (index < 0 || index > Count()) throw Error(ErrorCode::Index, Format(res::kListIndexOutOfBounds, index));
   if (index == Count()) {
     Append(key, object);
     return;

@@ -17,10 +17,10 @@ class ObjectList {
     IndirectObject* Object;
   };
 
-  // Appends and returns the new index. A negative key raises EInvalidID.
+  // Appends and returns the new index. A negative key raises ErrorCode::Internal.
   int32_t Append(int32_t key, IndirectObject* object);
   // Inserts before index (0..Count), shifting later entries. A negative key
-  // raises EInvalidID; an index outside 0..Count raises
+  // raises ErrorCode::Internal; an index outside 0..Count raises
   // "List index out of bounds (%d)".
   void InsertAt(int32_t index, int32_t key, IndirectObject* object);
   // Index of the first entry with the key, or -1.

@@ -2,7 +2,8 @@
 
 #include <limits>
 
-#include "pdf/objects/Errors.h"
+#include "pdf/objects/Error.h"
+#include "pdf/objects/Messages.h"
 
 namespace sarvane::pdf {
 
@@ -32,12 +33,12 @@ int32_t ObjectStore::StoreKey(int32_t documentNumber, int32_t objectNumber, uint
 }
 
 int32_t ObjectStore::NewObjectNumber() {
-  if (highestNumber_ == std::numeric_limits<int32_t>::max()) throw EInvalidID(highestNumber_);
+  if (highestNumber_ == std::numeric_limits<int32_t>::max()) throw Error(ErrorCode::Internal, Format(sarvane::pdf::res::kInvalidID, highestNumber_));
   return ++highestNumber_;
 }
 
 IndirectObject* ObjectStore::Store(std::unique_ptr<IndirectObject> object) {
-  if (!object) throw ENullObjectError();
+  if (!object) throw Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kNullObjectError));
   IndirectObject* raw = object.get();
   const int32_t index = objects_.Append(StoreKey(raw->DocumentNumber(), raw->ObjectNumber(), raw->Generation()), raw);
   object.release();
@@ -97,7 +98,7 @@ template <typename T>
 T* ObjectStore::ResolveAs(Object* object) const {
   object = FollowReferences(object);
   if (!object) return nullptr;
-  if (object->Kind() != T::kKind) throw EUnexpectedObjectError();
+  if (object->Kind() != T::kKind) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kUnexpectedObject));
   return static_cast<T*>(object);
 }
 
@@ -123,7 +124,7 @@ ResolvedArray ObjectStore::ResolveArray(Object* object) const {
     wrapped->Add(object->Clone());
     return ResolvedArray(std::move(wrapped));
   }
-  throw EUnexpectedObjectError();
+  throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kUnexpectedObject));
 }
 
 Object* ObjectStore::Resolve(Object* object) const {

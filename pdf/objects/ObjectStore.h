@@ -55,7 +55,7 @@ class ObjectStore {
   int32_t NewObjectNumber();
 
   // Takes ownership and appends under the object's key; returns the object.
-  // nullptr raises ENullObjectError.
+  // nullptr raises ErrorCode::Syntax.
   IndirectObject* Store(std::unique_ptr<IndirectObject> object);
 
   // The first stored object with the same identity, or nullptr.
@@ -80,7 +80,7 @@ class ObjectStore {
   // Resolvers: the object when it is of the kind; a reference is followed
   // through the store (never the file), repeatedly; nothing for an absent
   // object, a reference that is not stored or a reference cycle; any other
-  // kind raises EUnexpectedObjectError.
+  // kind raises ErrorCode::WrongKind.
   DictObject* ResolveDictionary(Object* object) const;
   IntegerObject* ResolveInteger(Object* object) const;
   NameObject* ResolveName(Object* object) const;

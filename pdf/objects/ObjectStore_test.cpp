@@ -1,4 +1,5 @@
 #include "pdf/objects/ObjectStore.h"
+#include "testing/ErrorExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ TEST(ObjectStore, NumbersAndErrors) {
   try {
     store.Store(nullptr);
     ADD_FAILURE() << "no exception";
-  } catch (const ENullObjectError& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Syntax);
     EXPECT_STREQ(e.what(), "Expected PDF null object");
   }
   try {
@@ -104,14 +106,14 @@ TEST(ObjectStore, ResolversFollowStoredReferences) {
   };
   for (const Case& c : cases) {
     if (c.throws) {
-      EXPECT_THROW(store.ResolveDictionary(c.in), EUnexpectedObjectError) << c.name;
+      EXPECT_PDF_ERROR(store.ResolveDictionary(c.in), ErrorCode::WrongKind) << c.name;
     } else {
       EXPECT_EQ(store.ResolveDictionary(c.in), c.expected) << c.name;
     }
   }
   EXPECT_EQ(store.ResolveInteger(ref5.get())->Value(), 7);
-  EXPECT_THROW(store.ResolveName(ref5.get()), EUnexpectedObjectError);
-  EXPECT_THROW(store.ResolveString(ref1.get()), EUnexpectedObjectError);
+  EXPECT_PDF_ERROR(store.ResolveName(ref5.get()), ErrorCode::WrongKind);
+  EXPECT_PDF_ERROR(store.ResolveString(ref1.get()), ErrorCode::WrongKind);
   // An indirect object is followed by Resolve only.
   EXPECT_EQ(store.Resolve(store.Find(101, 2, 0)), store.Find(101, 1, 0)->Value());
   EXPECT_EQ(store.Resolve(ref3.get()), nullptr);
@@ -136,7 +138,7 @@ TEST(ObjectStore, ResolveArrayWrapsANameAndSkipsNull) {
   EXPECT_EQ(same.get(), &array);
   EXPECT_FALSE(same.IsWrapped());
   IntegerObject i(1);
-  EXPECT_THROW(store.ResolveArray(&i), EUnexpectedObjectError);
+  EXPECT_PDF_ERROR(store.ResolveArray(&i), ErrorCode::WrongKind);
 }
 
 TEST(ObjectStore, LengthRepairedFlag) {

@@ -7,6 +7,7 @@
 
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -140,7 +141,8 @@ TEST(PDFObjectTest, KindTestsAndCasts) {
   try {
     dict->Cast<StreamObject>();
     FAIL() << "no exception";
-  } catch (const EInvalidCast& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::WrongKind);
     EXPECT_STREQ(e.what(), "Invalid class typecast");
   }
 }
@@ -207,7 +209,8 @@ TEST(PDFObjectTest, DictionaryOperations) {
   try {
     d.PutValueAt(d.Count(), Int(0));
     FAIL() << "no exception";
-  } catch (const EInvalidIndex& e) {
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Index);
     EXPECT_STREQ(e.what(), "Index Out Of Bounds!");
   }
   EXPECT_EQ(d.Count(), 5);
@@ -242,8 +245,8 @@ TEST(PDFObjectTest, ArrayOperations) {
   EXPECT_EQ(old->ToText(), "1");
   a.Delete(2);
   EXPECT_EQ(a.ToText(), "[ 0 2 ]");
-  EXPECT_THROW(a.Delete(2), EInvalidIndex);
-  EXPECT_THROW(a.Insert(5, Int(0)), EInvalidIndex);
+  EXPECT_PDF_ERROR(a.Delete(2), ErrorCode::Index);
+  EXPECT_PDF_ERROR(a.Insert(5, Int(0)), ErrorCode::Index);
   a.Add(nullptr);  // an absent item is kept as null
   EXPECT_EQ(a.ToText(), "[ 0 2 null ]");
 }
@@ -293,29 +296,29 @@ TEST(PDFObjectTest, ExceptionMessages) {
     std::string message;
     const char* expected;
   } cases[] = {
-      {EInvalidID(7).what(), "Invalid unique ID (7)"},
-      {EInvalidStream().what(), "Invalid Stream! Cannot create with null stream"},
-      {EReadError().what(), "A write-only filter cannot read"},
-      {EUnexpectedError().what(), "Unexpected Error"},
-      {ETrailerError().what(), "Error reading PDF trailer"},
-      {EStringReadError("x").what(), "Error reading PDF string (x)"},
-      {EArrayReadError("x").what(), "Error reading PDF array (x)"},
-      {ENameReadError("x").what(), "Error reading PDF name string (x)"},
-      {EDictionaryReadError("x").what(), "Error reading PDF dictionary (x)"},
-      {EStreamReadError().what(), "Error reading PDF stream"},
-      {EInvalidObjectNo().what(), "Invalid object number"},
-      {EEndStreamError().what(), "Expected PDF endstream"},
-      {EBooleanError("true").what(), "Expected boolean (true) object"},
-      {ENullObjectError().what(), "Expected PDF null object"},
-      {EOffsetError().what(), "Error reading document. Unable to read offset"},
-      {EInvalidHeader("%PDF-2.").what(), "Invalid PDF Header (%PDF-2.)"},
-      {EUnsupportedVersion("%PDF-1.9").what(), "Unsupported PDF Version (%PDF-1.9)"},
-      {EInvalidPermission().what(), "Invalid permission in encryption dictionary"},
-      {EUnexpectedObjectError().what(), "Unexpected PDF object encountered"},
-      {EUnsupportedFilterError().what(), "Unsupported filter"},
-      {EUnsupportedFilterError("/JBIG2Decode").what(), "Unsupported filter (/JBIG2Decode)"},
-      {EUnexpectedFilterObject("Integer Object").what(), "Unexpected filter object, found (Integer Object)"},
-      {EInvalidIndex().what(), "Index Out Of Bounds!"},
+      {Error(ErrorCode::Internal, Format(sarvane::pdf::res::kInvalidID, 7)).what(), "Invalid unique ID (7)"},
+      {Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kInvalidStream)).what(), "Invalid Stream! Cannot create with null stream"},
+      {Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)).what(), "A write-only filter cannot read"},
+      {Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kUnexpectedError)).what(), "Unexpected Error"},
+      {Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kTrailerError)).what(), "Error reading PDF trailer"},
+      {Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kStringReadError, "x")).what(), "Error reading PDF string (x)"},
+      {Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kArrayReadError, "x")).what(), "Error reading PDF array (x)"},
+      {Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kNameReadError, "x")).what(), "Error reading PDF name string (x)"},
+      {Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, "x")).what(), "Error reading PDF dictionary (x)"},
+      {Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kStreamReadError)).what(), "Error reading PDF stream"},
+      {Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kInvalidObjectNo)).what(), "Invalid object number"},
+      {Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kEndStreamError)).what(), "Expected PDF endstream"},
+      {Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kBooleanError, "true")).what(), "Expected boolean (true) object"},
+      {Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kNullObjectError)).what(), "Expected PDF null object"},
+      {Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kOffsetError)).what(), "Error reading document. Unable to read offset"},
+      {Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kInvalidHeader, "%PDF-2.")).what(), "Invalid PDF Header (%PDF-2.)"},
+      {Error(ErrorCode::Unsupported, Format(sarvane::pdf::res::kUnsupportedVersion, "%PDF-1.9")).what(), "Unsupported PDF Version (%PDF-1.9)"},
+      {Error(ErrorCode::Damaged, std::string(sarvane::pdf::res::kInvalidPermission)).what(), "Invalid permission in encryption dictionary"},
+      {Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kUnexpectedObject)).what(), "Unexpected PDF object encountered"},
+      {Error(ErrorCode::Unsupported, std::string(sarvane::pdf::res::kUnsupportedFilter)).what(), "Unsupported filter"},
+      {Error(ErrorCode::Unsupported, Format(sarvane::pdf::res::kUnsupportedFilterNamed, "/JBIG2Decode")).what(), "Unsupported filter (/JBIG2Decode)"},
+      {Error(ErrorCode::WrongKind, Format(sarvane::pdf::res::kUnexpectedFilterObject, "Integer Object")).what(), "Unexpected filter object, found (Integer Object)"},
+      {Error(ErrorCode::Index, std::string(sarvane::pdf::res::kIndexOutOfBounds)).what(), "Index Out Of Bounds!"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.message, c.expected);
 }

@@ -1,4 +1,5 @@
 #include "pdf/objects/Parser.h"
+#include "pdf/objects/Error.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,7 +29,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 std::string ByteText(char c) { return PrintableToken(std::string_view(&c, 1)); }
 
 [[noreturn]] void ThrowNotInteger(std::string_view text) {
-  throw EConvertError(Format(res::kNotAnInteger, PrintableToken(text)));
+  throw Error(ErrorCode::Syntax, Format(res::kNotAnInteger, PrintableToken(text)));
 }
 
 std::string NestingText() { return Format(res::kNestingTooDeep, Parser::kMaxNestingDepth); }
@@ -164,13 +165,13 @@ ObjectPtr Parser::ReadObject() {
     case '[':
       return ReadArray();
     case 'f':
-      if (ReadText(5) != "false") throw EBooleanError("false");
+      if (ReadText(5) != "false") throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kBooleanError, "false"));
       return std::make_unique<BooleanObject>(false);
     case 't':
-      if (ReadText(4) != "true") throw EBooleanError("true");
+      if (ReadText(4) != "true") throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kBooleanError, "true"));
       return std::make_unique<BooleanObject>(true);
     case 'n':
-      if (ReadText(4) != "null") throw ENullObjectError();
+      if (ReadText(4) != "null") throw Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kNullObjectError));
       return std::make_unique<NullObject>();
     default:
       return ReadNumberOrReference();
@@ -206,13 +207,13 @@ ObjectPtr Parser::ReadNumberOrReference() {
                                                        number);
     }
     DepthGuard guard(depth_);
-    if (guard.TooDeep()) throw EUnexpectedObjectError();
+    if (guard.TooDeep()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kUnexpectedObject));
     SetCurrentObject(number, generation);
     // "n g obj endobj": an object without a value is null.
     ObjectPtr value =
         PeekToken() == "endobj" ? std::make_unique<NullObject>() : ReadObject();
     if (PeekToken() == "stream") {
-      if (!value || !value->IsDictionary()) throw EInvalidCast();
+      if (!value || !value->IsDictionary()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
       std::unique_ptr<DictObject> dict(static_cast<DictObject*>(value.release()));
       value = std::make_unique<StreamObject>(std::move(dict));
     }
@@ -239,7 +240,7 @@ ObjectPtr Parser::ReadNumberOrReference() {
 
 std::unique_ptr<StringObject> Parser::ReadString() {
   SkipWhitespace();
-  if (EndOfData()) throw EStringReadError(res::kEndOfData);
+  if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kStringReadError, res::kEndOfData));
   const char open = ReadChar();
   char close;
   if (open == '(') {
@@ -247,7 +248,7 @@ std::unique_ptr<StringObject> Parser::ReadString() {
   } else if (open == '<') {
     close = '>';
   } else {
-    throw EStringReadError(ByteText(open));
+    throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kStringReadError, ByteText(open)));
   }
 
   std::string buffer;
@@ -259,10 +260,10 @@ std::unique_ptr<StringObject> Parser::ReadString() {
     while (run < size && data_[run] != '\\' && data_[run] != open && data_[run] != close) ++run;
     buffer.append(data_.data() + pos_, run - pos_);
     pos_ = run;
-    if (pos_ >= size) throw EStringReadError(res::kEndOfData);
+    if (pos_ >= size) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kStringReadError, res::kEndOfData));
     const char b = data_[pos_++];
     if (b == '\\') {
-      if (pos_ >= size) throw EStringReadError(res::kEndOfData);
+      if (pos_ >= size) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kStringReadError, res::kEndOfData));
       const char c = data_[pos_++];
       if (c != '\r' && c != '\n') {
         buffer += '\\';
@@ -299,9 +300,9 @@ std::unique_ptr<NameObject> Parser::ReadName() {
 
 std::string_view Parser::ReadNameText() {
   SkipWhitespace();
-  if (EndOfData()) throw ENameReadError(res::kEndOfData);
+  if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kNameReadError, res::kEndOfData));
   const char first = ReadChar();
-  if (first != '/') throw ENameReadError(ByteText(first));
+  if (first != '/') throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kNameReadError, ByteText(first)));
   const size_t start = pos_ - 1;
   const size_t size = data_.size();
   while (pos_ < size && !IsNameDelimiter(data_[pos_])) ++pos_;
@@ -316,24 +317,24 @@ std::string_view Parser::ReadNameText() {
 
 std::unique_ptr<ArrayObject> Parser::ReadArray() {
   SkipWhitespace();
-  if (EndOfData()) throw EArrayReadError(res::kEndOfData);
+  if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kArrayReadError, res::kEndOfData));
   const char first = ReadChar();
-  if (first != '[') throw EArrayReadError(ByteText(first));
+  if (first != '[') throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kArrayReadError, ByteText(first)));
   DepthGuard guard(depth_);
-  if (guard.TooDeep()) throw EArrayReadError(NestingText());
+  if (guard.TooDeep()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kArrayReadError, NestingText()));
 
   std::vector<ObjectPtr>& items = PendingAtLevel(pendingItems_, depth_);
   items.clear();
   SkipWhitespace();
   for (;;) {
-    if (EndOfData()) throw EArrayReadError(res::kEndOfData);
+    if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kArrayReadError, res::kEndOfData));
     ObjectPtr item = ReadObject();
     if (!item) break;
     items.push_back(std::move(item));
     SkipWhitespace();
     if (PeekChar() == ']' && !EndOfData()) break;
   }
-  if (EndOfData()) throw EArrayReadError(res::kEndOfData);
+  if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kArrayReadError, res::kEndOfData));
   ++pos_;  // "]"
   auto array = std::make_unique<ArrayObject>();
   array->Reserve(static_cast<int32_t>(items.size()));
@@ -345,26 +346,26 @@ std::unique_ptr<ArrayObject> Parser::ReadArray() {
 std::unique_ptr<DictObject> Parser::ReadDictionary() {
   SkipWhitespace();
   for (int i = 0; i < 2; ++i) {
-    if (EndOfData()) throw EDictionaryReadError(res::kEndOfData);
+    if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, res::kEndOfData));
     const char c = ReadChar();
-    if (c != '<') throw EDictionaryReadError(ByteText(c));
+    if (c != '<') throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, ByteText(c)));
   }
   DepthGuard guard(depth_);
-  if (guard.TooDeep()) throw EDictionaryReadError(NestingText());
+  if (guard.TooDeep()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, NestingText()));
 
   std::vector<PendingPair>& pairs = PendingAtLevel(pendingPairs_, depth_);
   pairs.clear();
   for (;;) {
     SkipWhitespace();
-    if (EndOfData()) throw EDictionaryReadError(res::kEndOfData);
+    if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, res::kEndOfData));
     if (data_[pos_] == '>') {
-      if (pos_ + 2 > data_.size()) throw EDictionaryReadError(res::kEndOfData);
+      if (pos_ + 2 > data_.size()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, res::kEndOfData));
       pos_ += 2;
       break;
     }
     const std::string_view key = ReadNameText();
     SkipWhitespace();
-    if (EndOfData()) throw EDictionaryReadError(res::kEndOfData);
+    if (EndOfData()) throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kDictionaryReadError, res::kEndOfData));
     // A key whose value is missing ("<< /A >>") keeps a null value.
     ObjectPtr value = ReadObject();
     pairs.emplace_back(key, std::move(value));
@@ -396,7 +397,7 @@ std::unique_ptr<MemoryStream> Parser::ReadStreamData(int64_t length, int32_t obj
                                                                     DictObject* dict) {
   if (lengthCorrected) *lengthCorrected = false;
   SkipWhitespace();
-  if (ReadText(6) != "stream") throw EStreamReadError();
+  if (ReadText(6) != "stream") throw Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kStreamReadError));
 
   auto result = std::make_unique<MemoryStream>();
   const size_t size = data_.size();
@@ -436,13 +437,13 @@ std::unique_ptr<MemoryStream> Parser::ReadStreamData(int64_t length, int32_t obj
     pos_ = s + len;
     SkipWhitespace();
   }
-  if (ReadText(9) != kEndStream) throw EEndStreamError();
+  if (ReadText(9) != kEndStream) throw Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kEndStreamError));
   return result;
 }
 
 int64_t Parser::ReadStreamStart() {
   SkipWhitespace();
-  if (ReadText(6) != "stream") throw EStreamReadError();
+  if (ReadText(6) != "stream") throw Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kStreamReadError));
   const size_t size = data_.size();
   while (pos_ < size && (data_[pos_] == ' ' || data_[pos_] == '\t')) ++pos_;
   if (pos_ < size && data_[pos_] == '\r') ++pos_;
@@ -476,11 +477,11 @@ int32_t Parser::ReadHeader() {
   // PDF 2.0 keeps the syntax of 1.x; 1.8 is no published version but is
   // met in files that every reader opens.
   if (t.substr(0, 5) != "%PDF-" || (t.substr(5, 2) != "1." && t.substr(5, 2) != "2.")) {
-    throw EInvalidHeader(PrintableToken(t.substr(0, 7)));
+    throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kInvalidHeader, PrintableToken(t.substr(0, 7))));
   }
   const int32_t major = t[5] - '0';
   const int32_t minor = StrToInt(t.substr(7, 1));
-  if (minor < 0 || (major == 1 && minor > 8) || (major == 2 && minor > 0)) throw EUnsupportedVersion(t);
+  if (minor < 0 || (major == 1 && minor > 8) || (major == 2 && minor > 0)) throw Error(ErrorCode::Unsupported, Format(sarvane::pdf::res::kUnsupportedVersion, t));
   return major * 10 + minor;
 }
 
@@ -497,7 +498,7 @@ int64_t Parser::FindStartXRef() const {
   size_t from = std::string_view::npos;
   for (;;) {
     const size_t at = data_.rfind(kKeyword, from);
-    if (at == std::string_view::npos) throw Exception(std::string(res::kInvalidPDFFile));
+    if (at == std::string_view::npos) throw Error(ErrorCode::CrossReference, std::string(res::kInvalidPDFFile));
     const size_t end = at + kKeyword.size();
     const bool wordStart = at == 0 || !isWordByte(data_[at - 1]);
     const bool wordEnd = end >= data_.size() || !isWordByte(data_[end]);
@@ -507,10 +508,10 @@ int64_t Parser::FindStartXRef() const {
       size_t e = d;
       while (e < data_.size() && data_[e] >= '0' && data_[e] <= '9') ++e;
       int64_t offset = 0;
-      if (!TryStrToInt64(data_.substr(d, e - d), offset)) throw EOffsetError();
+      if (!TryStrToInt64(data_.substr(d, e - d), offset)) throw Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kOffsetError));
       return offset;
     }
-    if (at == 0) throw Exception(std::string(res::kInvalidPDFFile));
+    if (at == 0) throw Error(ErrorCode::CrossReference, std::string(res::kInvalidPDFFile));
     from = at - 1;
   }
 }
@@ -519,12 +520,12 @@ std::unique_ptr<DictObject> Parser::ReadTrailer() {
   const size_t t = data_.find('t', pos_);
   if (t == std::string_view::npos) {
     pos_ = data_.size();
-    throw ETrailerError();
+    throw Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kTrailerError));
   }
   pos_ = t;
-  if (ReadText(7) != "trailer") throw ETrailerError();
+  if (ReadText(7) != "trailer") throw Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kTrailerError));
   ObjectPtr object = ReadObject();
-  if (!object || !object->IsDictionary()) throw EInvalidCast();
+  if (!object || !object->IsDictionary()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
   return std::unique_ptr<DictObject>(static_cast<DictObject*>(object.release()));
 }
 

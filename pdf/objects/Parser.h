@@ -101,7 +101,7 @@ class Parser {
 
   // The pieces of ReadStreamData for a caller that finds the length itself:
   // the position of the first data byte after "stream" and its line end
-  // (EStreamReadError when "stream" does not follow); whether "endstream"
+  // (ErrorCode::Syntax when "stream" does not follow); whether "endstream"
   // follows position after white space; the bytes of [start, start + length)
   // decrypted for the object, the reader left after "endstream" when it
   // follows and at the end of the data otherwise.

@@ -1,4 +1,5 @@
 #include "pdf/objects/Parser.h"
+#include "testing/ErrorExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST(PDFParserTest, ReadErrors) {
   // Nesting up to the limit is fine, and the reader is usable after an error.
   Parser ok(kDoc, std::string(500, '[') + std::string(500, ']') + " " + deepArray);
   EXPECT_NE(ok.ReadObject(), nullptr);
-  EXPECT_THROW(ok.ReadObject(), EArrayReadError);
+  EXPECT_PDF_ERROR(ok.ReadObject(), ErrorCode::Syntax);
   ok.Seek(0);
   EXPECT_NE(ok.ReadObject(), nullptr);
 }

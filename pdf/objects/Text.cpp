@@ -238,7 +238,7 @@ std::array<double, 4> ReadRect(const ArrayObject& array) {
     } else if (const auto* r = ObjectAs<RealObject>(item)) {
       rect[static_cast<size_t>(i)] = r->Value();
     } else {
-      throw EUnexpectedObjectError();
+      throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kUnexpectedObject));
     }
   }
   return rect;

@@ -50,7 +50,7 @@ std::u16string DecodeTextHex(std::string_view hex);
 // "<FEFF...>" elsewhere.
 std::unique_ptr<StringObject> MakeTextString(std::string_view text);
 
-// Items 0..3 of an array of integers and reals; EUnexpectedObjectError for
+// Items 0..3 of an array of integers and reals; ErrorCode::WrongKind for
 // any other item or fewer than four items.
 std::array<double, 4> ReadRect(const ArrayObject& array);
 

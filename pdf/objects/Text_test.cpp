@@ -5,6 +5,7 @@
 #include "pdf/objects/Object.h"
 #include "platform/CodePage.h"
 #include "platform/Random.h"
+#include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {
 namespace {
@@ -120,7 +121,8 @@ TEST(PDFTextTest, ReadRect) {
     try {
       ReadRect(arr);
       ADD_FAILURE() << "no exception";
-    } catch (const EUnexpectedObjectError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::WrongKind);
       EXPECT_STREQ(e.what(), "Unexpected PDF object encountered");
     }
   }
