@@ -56,7 +56,7 @@ LockJob::LockJob(LockJobHost& host, const AppSettings& settings)
     PDFDocPassword(password, continueAsking, tries);
   };
   // A repaired input is the user's to know about, even when nothing was lost.
-  doc.OnWarning = [this](const std::string& warning) { host_.ShowWarning(warning); };
+  doc.OnWarning = [this](const sarvane::pdf::Warning& warning) { host_.ShowWarning(warning.Message); };
   CreateWorkFolder();
 }
 

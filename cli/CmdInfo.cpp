@@ -340,7 +340,7 @@ int CmdInfo(int argc, char** argv) {
   try {
     Document doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](const std::string& warning) { warnings.push_back(warning); };
+    doc.OnWarning = [&](const sarvane::pdf::Warning& warning) { warnings.push_back(warning.Message); };
     // The password is offered once, as the locking tool does; a second
     // request means it was refused.
     doc.OnPassword = [&](std::string& offered, bool& continueAsking, int tries) {

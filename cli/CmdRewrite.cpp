@@ -120,8 +120,8 @@ int CmdRewrite(int argc, char** argv) {
 
     Document doc;
     // What was repaired on the way in is the user's to know.
-    doc.OnWarning = [](const std::string& warning) {
-      std::cerr << "sarvane-cli rewrite: warning: " << warning << "\n";
+    doc.OnWarning = [](const sarvane::pdf::Warning& warning) {
+      std::cerr << "sarvane-cli rewrite: warning: " << warning.Message << "\n";
     };
     doc.OnPassword = [&](std::string& offered, bool& continueAsking, int tries) {
       if (tries == 0)

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   auto data = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
   Document doc;
   size_t warnings = 0;
-  doc.OnWarning = [&](const std::string&) { ++warnings; };
+  doc.OnWarning = [&](const sarvane::pdf::Warning&) { ++warnings; };
   ArrayObject destination;
   destination.AddInteger(0);
   doc.NamedDestinationLookup = [&](std::string_view name) -> const Object* {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // What we wrote must read back: any failure from here on is a fault.
   try {
     Document second;
-    second.OnWarning = [](const std::string& warning) { Fault("the copy warned: " + warning); };
+    second.OnWarning = [](const sarvane::pdf::Warning& warning) { Fault("the copy warned: " + warning.Message); };
     if (!second.LoadDocumentData(std::make_shared<const std::string>(saved.Bytes()))) Fault("the copy did not load");
     if (second.PageCount() != first.PageCount()) {
       Fault("pages " + std::to_string(first.PageCount()) + " became " + std::to_string(second.PageCount()));

@@ -151,7 +151,7 @@ Opened Open(Document& doc, const std::string& file, const std::string& password)
     pw = password;
     if (tries > 0) cont = false;
   };
-  doc.OnWarning = [&](const std::string& w) { result.warnings.push_back(w); };
+  doc.OnWarning = [&](const sarvane::pdf::Warning& w) { result.warnings.push_back(w.Message); };
   result.loaded = doc.LoadDocument(file);
   result.owner = result.loaded && doc.IsOwner();
   return result;

@@ -120,7 +120,7 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
       pw = c.password;
     };
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
+    doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
     ASSERT_TRUE(doc.LoadDocument(file));
     EXPECT_EQ(asked, c.level ? 1 : 0);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -270,7 +270,7 @@ TEST_F(LoadInterop, FilesPastTwoGibibytesOpenAndLock) {
     {
       Document doc;
       std::vector<std::string> warnings;
-      doc.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
+      doc.OnWarning = [&warnings](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
       ASSERT_TRUE(doc.LoadDocument(big));
       EXPECT_FALSE(doc.IsRepaired());
       EXPECT_TRUE(warnings.empty()) << warnings.front();

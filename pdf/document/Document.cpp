@@ -77,8 +77,8 @@ void Document::StatusMessage(std::string_view text) {
   if (OnStatusMessage) OnStatusMessage(std::string(text));
 }
 
-void Document::Warning(std::string_view text) {
-  if (OnWarning) OnWarning(std::string(text));
+void Document::Warn(ErrorCode code, std::string message, int32_t objectNumber, int64_t offset) {
+  if (OnWarning) OnWarning(sarvane::pdf::Warning{code, std::move(message), objectNumber, offset});
 }
 
 }  // namespace sarvane::pdf::doc

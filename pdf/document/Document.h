@@ -70,7 +70,7 @@ enum PdfVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15
 std::string_view PDFVersionText(PdfVersion version);
 
 using StatusMessageEvent = std::function<void(const std::string& statMsg)>;
-using WarningEvent = std::function<void(const std::string& warning)>;
+using WarningEvent = std::function<void(const sarvane::pdf::Warning& warning)>;
 
 // Finds the explicit destination for a named destination (the plain name:
 // a string without its delimiters, a name without its slash), or nullptr.
@@ -374,7 +374,8 @@ class Document {
 
  private:
   void StatusMessage(std::string_view text);
-  void Warning(std::string_view text);
+  // Reports a defect that reading tolerated through OnWarning.
+  void Warn(ErrorCode code, std::string message, int32_t objectNumber = -1, int64_t offset = -1);
   // Makes what an action of an outline item points at kept with the
   // document; the action is already a direct copy.
   void PrepareReadAction(DictObject& action);

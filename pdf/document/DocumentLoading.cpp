@@ -324,7 +324,7 @@ void Document::WalkPageNode(const Reference& nodeRef,
     if (it->second) {
       AddRepeatedPage(*it->second);
     } else {
-      Warning(Format(res::kPageNodeRepeated, number));
+      Warn(ErrorCode::Damaged, Format(res::kPageNodeRepeated, number), number);
     }
     return;
   }
@@ -576,7 +576,7 @@ std::array<double, 4> Document::PageRect(int page) {
     }
     if (numbers) return rect;
   }
-  Warning(Format(res::kPageWithoutBox, page));
+  Warn(ErrorCode::Damaged, Format(res::kPageWithoutBox, page));
   return {0, 0, 612, 792};
 }
 

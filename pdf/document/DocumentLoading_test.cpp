@@ -311,7 +311,7 @@ TEST_F(LoadTest, HostilePageTreesStayBounded) {
   }));
   Document doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
   ASSERT_TRUE(doc.LoadDocument(repeated));
   ASSERT_EQ(doc.PageCount(), 3);
   EXPECT_NE(doc.Pages()[0], doc.Pages()[1]);
@@ -424,7 +424,7 @@ TEST_F(LoadTest, LenientAndDamagedFilesLoad) {
     SCOPED_TRACE(c.name);
     Document doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
+    doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
     ASSERT_TRUE(doc.LoadDocument(Write("lenient.pdf", c.file)));
     EXPECT_EQ(doc.PageCount(), c.pages);
     EXPECT_EQ(doc.PDFVersion(), c.version);
@@ -450,7 +450,7 @@ TEST_F(LoadTest, PageBoxesResolveNumbersAndFallBackToLetter) {
   }));
   Document doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
   ASSERT_TRUE(doc.LoadDocument(path));
   struct Case {
     int page;
@@ -583,7 +583,7 @@ TEST_F(LoadTest, ReferenceToObjectZeroWarnsAndLoadingGoesOn) {
   }));
   Document doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
   ASSERT_TRUE(doc.LoadDocument(path));
   EXPECT_EQ(warnings, std::vector<std::string>{"Invalid Object number in PDF (0)"});
 }

@@ -147,7 +147,7 @@ bool Document::OpenWithPassword(const std::string& password) {
   settings.SetUserPermissions(Decryptor::PermissionsFromP(p, extended));
 
   auto checkPerms = [this] {
-    if (decryptor_->Revision() >= 5 && !decryptor_->PermsMatch()) Warning(res::kPermsMismatch);
+    if (decryptor_->Revision() >= 5 && !decryptor_->PermsMatch()) Warn(ErrorCode::Damaged, std::string(res::kPermsMismatch));
   };
   std::string userPassword;
   if (decryptor_->CheckOwnerPassword(password, &userPassword)) {

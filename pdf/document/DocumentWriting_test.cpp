@@ -437,7 +437,7 @@ void SaveAndReload(const TempDir& dir, const std::string& pdf, Document& copy,
   Document doc;
   ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
   doc.SaveDocument(dir.File("out.pdf"), 2);
-  copy.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
+  copy.OnWarning = [&warnings](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
   ASSERT_TRUE(copy.LoadDocument(dir.File("out.pdf")));
 }
 
@@ -658,7 +658,7 @@ TEST(SaveDocument, RepairedFileMissingReferencedObjectsIsNotWritten) {
     WriteFile(dir.File("in.pdf"), c.bytes);
     Document doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&warnings](const std::string& w) { warnings.push_back(w); };
+    doc.OnWarning = [&warnings](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
     int32_t outcome = 0;
     try {
       ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));

@@ -84,7 +84,7 @@ std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position,
   if (lengthRepaired) *lengthRepaired = false;
   if (!reader_ || position <= 0) return nullptr;
   if (position >= reader_->Size()) {
-    Warning(Format(res::kObjectNotAtOffset, expectedNumber, position));
+    Warn(ErrorCode::CrossReference, Format(res::kObjectNotAtOffset, expectedNumber, position), expectedNumber, position);
     return nullptr;
   }
   // Stream lengths held in other objects make reads nest; only a hostile
@@ -110,7 +110,7 @@ std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position,
   }
   if ((expectedNumber >= 0 && object->ObjectNumber() != expectedNumber) ||
       (expectedGeneration >= 0 && object->Generation() != expectedGeneration)) {
-    Warning(Format(res::kObjectNotAtOffset, expectedNumber, position));
+    Warn(ErrorCode::CrossReference, Format(res::kObjectNotAtOffset, expectedNumber, position), expectedNumber, position);
     return nullptr;
   }
   auto* stream = object->Value()->As<StreamObject>();
@@ -121,9 +121,9 @@ std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position,
   stream->SetData(r.TakeStreamData(start, extent.Length, object->ObjectNumber(), object->Generation(), &stream->Dict()));
   if (!extent.Found) {
     unreadableStreams_.insert(object->ObjectNumber());
-    Warning(Format(res::kStreamDataNotFound, object->ObjectNumber(), start));
+    Warn(ErrorCode::Damaged, Format(res::kStreamDataNotFound, object->ObjectNumber(), start), object->ObjectNumber(), start);
   } else if (extent.Repaired) {
-    Warning(Format(res::kStreamLengthRepaired, object->ObjectNumber()));
+    Warn(ErrorCode::Damaged, Format(res::kStreamLengthRepaired, object->ObjectNumber()), object->ObjectNumber());
   }
   if (lengthRepaired) *lengthRepaired = extent.Repaired || !extent.Found;
   return object;
@@ -236,7 +236,7 @@ struct Document::WalkFrame {
 Object* Document::CollectReferenceStep(Reference* reference) {
   const int32_t number = reference->ObjectNumber();
   if (number <= 0) {
-    Warning(Format(res::kInvalidObjectNumber, number));
+    Warn(ErrorCode::Damaged, Format(res::kInvalidObjectNumber, number), number);
     return nullptr;
   }
   // An object whose own read asks for it (a stream measured by itself) is
@@ -306,7 +306,7 @@ void Document::Collect(Object* object) {
           return;
         case sarvane::pdf::okStream:
           if (insideArray) {
-            Warning(res::kStreamInsideArray);
+            Warn(ErrorCode::Syntax, std::string(res::kStreamInsideArray));
             return;
           }
           stack.push_back({&static_cast<StreamObject*>(value)->Dict(), 0});

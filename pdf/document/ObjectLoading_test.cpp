@@ -98,7 +98,7 @@ TEST_F(CollectTest, AStreamWithoutDataFailsTheSaveAndNamesIt) {
   const std::string input = Write("broken.pdf", b.Data());
   Document doc;
   std::vector<std::string> warnings;
-  doc.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
+  doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
   ASSERT_TRUE(doc.LoadDocument(input));
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Stream data of object 4 not found after offset " +
                                                             std::to_string(b.OffsetOf(4) + 21)),

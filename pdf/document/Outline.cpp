@@ -179,7 +179,7 @@ std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference,
     }
     if (!action) {
       // A damaged file that lost the action keeps the bookmark.
-      Warning(Format(res::kOutlineActionMissing, reference.ObjectNumber()));
+      Warn(ErrorCode::Damaged, Format(res::kOutlineActionMissing, reference.ObjectNumber()), reference.ObjectNumber());
       dict.DeleteAt(a);
     } else if (auto* actionDict = action->As<DictObject>()) {
       PrepareReadAction(*actionDict);
@@ -200,7 +200,7 @@ std::unique_ptr<Outline> Document::ReadOutlineItem(const Reference& root) {
   auto firstVisit = [&](const Reference& ref) {
     const int64_t key = (int64_t{ref.ObjectNumber()} << 16) ^ ref.Generation();
     if (seen.insert(key).second) return true;
-    Warning(Format(res::kOutlineCycle, ref.ObjectNumber()));
+    Warn(ErrorCode::Damaged, Format(res::kOutlineCycle, ref.ObjectNumber()), ref.ObjectNumber());
     return false;
   };
   std::unique_ptr<Reference> first, next;
@@ -263,7 +263,7 @@ bool Document::OutlineTargetRemoved(const Outline& item) {
     const auto* pageDict = ObjectAs<DictObject>(page->Value());
     return pageDict && NameIs(pageDict->Lookup("/Type"), "/Page");
   }
-  if (!target->IsNull()) Warning(res::kOutlinePageExpected);
+  if (!target->IsNull()) Warn(ErrorCode::WrongKind, std::string(res::kOutlinePageExpected));
   return false;
 }
 

@@ -70,7 +70,7 @@ class Outlines : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_.Dir() + name; }
   void Load(const std::string& data) {
     std::ofstream(Path("in.pdf"), std::ios::binary) << data;
-    doc_.OnWarning = [this](const std::string& w) { warnings_.push_back(w); };
+    doc_.OnWarning = [this](const sarvane::pdf::Warning& w) { warnings_.push_back(w.Message); };
     ASSERT_TRUE(doc_.LoadDocument(Path("in.pdf")));
   }
   // qpdf's view of the outline (one line per item, see the script), with
@@ -188,7 +188,7 @@ TEST_F(Outlines, ItemsKeepTheirValuesThroughSaves) {
   objects[50] = "<< >>\nstream\nq Q\nendstrem";  // data that cannot be located
   std::ofstream(Path("damaged.pdf"), std::ios::binary) << ThreePages(objects, kOutlineCatalog);
   Document damaged;
-  damaged.OnWarning = [](const std::string&) {};
+  damaged.OnWarning = [](const sarvane::pdf::Warning&) {};
   ASSERT_TRUE(damaged.LoadDocument(Path("damaged.pdf")));
   EXPECT_EQ(items(damaged), before);
   EXPECT_PDF_ERROR(damaged.SaveDocument(Path("failed.pdf"), 2), ErrorCode::Damaged);

@@ -163,7 +163,7 @@ void Document::RebuildCrossReference(const Error& cause) {
   }
   if (trailer_.RootNumber <= 0) throw CorruptedFileError(ErrorCode::Damaged, Format(res::kRepairFoundNoCatalog, cause.Detail()));
   repaired_ = true;
-  Warning(Format(res::kFileRepaired, cause.Message()));
+  Warn(cause.Code(), Format(res::kFileRepaired, cause.Message()), cause.ObjectNumber(), cause.Offset());
 }
 
 }  // namespace sarvane::pdf::doc

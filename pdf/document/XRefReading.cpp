@@ -231,12 +231,12 @@ void Document::ReadXRefChain(int64_t start, SectionKind startKind) {
   auto follow = [&](int64_t offset, bool mustBeStream) {
     if (offset < 0) return;
     if (visited.count(offset)) {
-      Warning(Format(res::kXRefLoop, offset));
+      Warn(ErrorCode::CrossReference, Format(res::kXRefLoop, offset), -1, offset);
       return;
     }
     const auto [kind, at] = SectionAt(offset);
     if (kind == SectionKind::None || (mustBeStream && kind != SectionKind::Stream)) {
-      Warning(Format(res::kXRefNotFound, offset));
+      Warn(ErrorCode::CrossReference, Format(res::kXRefNotFound, offset), -1, offset);
       return;
     }
     visited.insert(offset);
@@ -444,7 +444,7 @@ void Document::UnpackObjectStreams() {
 void Document::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObject*>& toWalk) {
   const int64_t offset = ObjectOffset(streamNumber);
   if (streamNumber <= 0 || offset <= 0) {
-    Warning(Format(res::kObjectStreamSkipped, streamNumber, "not in the file"));
+    Warn(ErrorCode::Damaged, Format(res::kObjectStreamSkipped, streamNumber, "not in the file"), streamNumber);
     return;
   }
   std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset, streamNumber);
@@ -453,7 +453,7 @@ void Document::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObje
   if (!stream) throw Error(ErrorCode::WrongKind, Format(res::kObjectStreamNotStream, streamNumber));
   const DictObject& dict = stream->Dict();
   if (!NameIs(store_->Resolve(dict.Lookup("/Type")), "/ObjStm")) {
-    Warning(Format(res::kObjectStreamSkipped, streamNumber, "/Type is not /ObjStm"));
+    Warn(ErrorCode::WrongKind, Format(res::kObjectStreamSkipped, streamNumber, "/Type is not /ObjStm"), streamNumber);
     return;
   }
   // Image codecs cannot hold objects: their data cannot be decoded here.
@@ -464,7 +464,7 @@ void Document::UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObje
     for (int32_t i = 0; i < count; ++i) {
       const Object* item = filters ? store_->Resolve(filters->ItemAt(i)) : filter;
       if (NameIs(item, "/DCTDecode")) {
-        Warning(Format(res::kObjectStreamSkipped, streamNumber, "/DCTDecode"));
+        Warn(ErrorCode::Unsupported, Format(res::kObjectStreamSkipped, streamNumber, "/DCTDecode"), streamNumber);
         return;
       }
     }

@@ -31,10 +31,14 @@ using testutil::PngUpRows;
 struct Opened {
   std::unique_ptr<Document> doc = std::make_unique<Document>();
   std::vector<std::string> warnings;
+  std::vector<sarvane::pdf::Warning> records;  // the same warnings with their codes and places
   std::vector<std::string> status;
 
   Opened() {
-    doc->OnWarning = [this](const std::string& w) { warnings.push_back(w); };
+    doc->OnWarning = [this](const sarvane::pdf::Warning& w) {
+      warnings.push_back(w.Message);
+      records.push_back(w);
+    };
     doc->OnStatusMessage = [this](const std::string& s) { status.push_back(s); };
   }
   void Open(const std::string& bytes) { doc->OpenDocumentFile(SharedBytes::Of(std::make_shared<const std::string>(bytes))); }
@@ -424,6 +428,11 @@ TEST(ReadIndirectObjectAt, AHeaderForAnotherObjectIsNotInTheFile) {
   EXPECT_EQ(o.Stored(3), nullptr);  // referred to as generation 1; the file has generation 0
   EXPECT_TRUE(o.Warned("Object 2 not found at offset " + std::to_string(b.OffsetOf(3)))) << o.warnings.size();
   EXPECT_TRUE(o.Warned("Object 3 not found at offset " + std::to_string(b.OffsetOf(3))));
+  // The place is data, not only words: the object asked for and the offset read.
+  ASSERT_FALSE(o.records.empty());
+  EXPECT_EQ(o.records[0].Code, ErrorCode::CrossReference);
+  EXPECT_EQ(o.records[0].ObjectNumber, 2);
+  EXPECT_EQ(o.records[0].Offset, b.OffsetOf(3));
 }
 
 TEST(Collect, CyclesEndAtStoredObjects) {

@@ -318,7 +318,8 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
     if (!kids) continue;
     if (frame.Depth >= kMaxFieldDepth) {
       if (doc.OnWarning)
-        doc.OnWarning(Format(res::kFieldTreeTooDeep, frame.Node->ObjectNumber(), kMaxFieldDepth));
+        doc.OnWarning(Warning{ErrorCode::Damaged, Format(res::kFieldTreeTooDeep, frame.Node->ObjectNumber(), kMaxFieldDepth),
+                               frame.Node->ObjectNumber()});
       continue;
     }
     pushKids(*kids, FieldFrame{nullptr, record, fullName, appearance, fonts, type, flags, frame.Depth + 1});
