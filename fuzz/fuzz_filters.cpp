@@ -20,8 +20,9 @@ void Expect(F&& f) {
   }
 }
 
-void RoundTrip(Filter& filter, std::string_view data) {
-  if (filter.DecodeText(filter.EncodeText(data)) != data) __builtin_trap();
+template <typename Encode, typename Decode>
+void RoundTrip(Encode&& encode, Decode&& decode, std::string_view data) {
+  if (decode(encode(data)) != data) __builtin_trap();
 }
 
 }  // namespace
@@ -63,13 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   parms.AddInteger("/EarlyChange", (shape >> 6) & 1);
   Expect([&] { DecodeChain(data, &filters, &parms); });
 
-  FlateFilter flate;
-  AsciiHexFilter hex;
-  Ascii85Filter a85;
-  RunLengthFilter rle;
-  RoundTrip(flate, data);
-  RoundTrip(hex, data);
-  RoundTrip(a85, data);
-  RoundTrip(rle, data);
+  RoundTrip([](std::string_view d) { return FlateEncode(d); }, FlateDecode, data);
+  RoundTrip(AsciiHexEncode, AsciiHexDecode, data);
+  RoundTrip(Ascii85Encode, Ascii85Decode, data);
+  RoundTrip(RunLengthEncode, RunLengthDecode, data);
   return 0;
 }

@@ -183,10 +183,7 @@ bool Document::SaveDocument(const std::string& fileName, int mode, const SaveChe
   CheckSourceUnchanged();
   {
     ReplacingFileStream file(fileName);
-    {
-      WriteOnlyStream filter(&file);
-      WriteDocument(filter, fileName);
-    }
+    WriteDocument(file, fileName);
     // Stream data is read from the input while it is written: a change
     // during the save would leave a copy made of two files.
     CheckSourceUnchanged();

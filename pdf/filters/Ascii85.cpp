@@ -77,7 +77,4 @@ std::string Ascii85Decode(std::string_view source) {
   return out;
 }
 
-std::string Ascii85Filter::EncodeText(std::string_view source) { return Ascii85Encode(source); }
-std::string Ascii85Filter::DecodeText(std::string_view source) { return Ascii85Decode(source); }
-
 }  // namespace sarvane::pdf

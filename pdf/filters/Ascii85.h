@@ -5,15 +5,9 @@
 
 namespace sarvane::pdf {
 
-class Ascii85Filter : public Filter {
- public:
-  std::string EncodeText(std::string_view source) override;
-  std::string DecodeText(std::string_view source) override;
-};
-
 std::string Ascii85Encode(std::string_view source);
 // The data must end in "~>"; no "<~" prefix is accepted. A group whose value
-// does not fit in four bytes raises a plain exception.
+// does not fit in four bytes raises ErrorCode::Filter.
 std::string Ascii85Decode(std::string_view source);
 
 }  // namespace sarvane::pdf

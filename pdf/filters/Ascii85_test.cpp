@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(Ascii85Filter, EncodesAndDecodes) {
+TEST(Ascii85, EncodesAndDecodes) {
   // Each pair must hold both ways.
   const struct {
     std::string plain, encoded;
@@ -24,22 +24,21 @@ TEST(Ascii85Filter, EncodesAndDecodes) {
       {"Man is"s, "9jqo^Bla~>"},
       {"\0\0\0\0\0"s, "z!!~>"},
   };
-  Ascii85Filter f;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoded);
-    EXPECT_EQ(f.EncodeText(c.plain), c.encoded);
-    EXPECT_EQ(f.DecodeText(c.encoded), c.plain);
+    EXPECT_EQ(Ascii85Encode(c.plain), c.encoded);
+    EXPECT_EQ(Ascii85Decode(c.encoded), c.plain);
   }
   const std::string data = test::RandomBytes(10001, 2) + std::string(8, '\0');
-  EXPECT_EQ(f.DecodeText(f.EncodeText(data)), data);
+  EXPECT_EQ(Ascii85Decode(Ascii85Encode(data)), data);
 }
 
-TEST(Ascii85Filter, DecodingSkipsWhiteSpace) {
+TEST(Ascii85, DecodingSkipsWhiteSpace) {
   EXPECT_EQ(Ascii85Decode("9jq\r\no^ \tBla~>"), "Man is");
   EXPECT_EQ(Ascii85Decode("z \n z~>"), std::string(8, '\0'));
 }
 
-TEST(Ascii85Filter, RejectsBadData) {
+TEST(Ascii85, RejectsBadData) {
   const struct {
     std::string in;
     const char* message;

@@ -49,7 +49,4 @@ std::string AsciiHexDecode(std::string_view source) {
   return out;
 }
 
-std::string AsciiHexFilter::EncodeText(std::string_view source) { return AsciiHexEncode(source); }
-std::string AsciiHexFilter::DecodeText(std::string_view source) { return AsciiHexDecode(source); }
-
 }  // namespace sarvane::pdf

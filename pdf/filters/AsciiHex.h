@@ -4,12 +4,6 @@
 
 namespace sarvane::pdf {
 
-class AsciiHexFilter : public Filter {
- public:
-  std::string EncodeText(std::string_view source) override;
-  std::string DecodeText(std::string_view source) override;
-};
-
 std::string AsciiHexEncode(std::string_view source);
 // The data must end in ">"; white space is skipped; an odd digit at the end is
 // completed with "0".

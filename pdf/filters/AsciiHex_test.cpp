@@ -7,7 +7,7 @@
 namespace sarvane::pdf {
 namespace {
 
-TEST(AsciiHexFilter, Decodes) {
+TEST(AsciiHex, Decodes) {
   const struct {
     std::string in, out;
   } cases[] = {
@@ -27,7 +27,7 @@ TEST(AsciiHexFilter, Decodes) {
   EXPECT_EQ(AsciiHexDecode("41>42>"), "A");  // decoding ends at the first ">"
 }
 
-TEST(AsciiHexFilter, RejectsBadData) {
+TEST(AsciiHex, RejectsBadData) {
   const struct {
     std::string in;
     const char* message;
@@ -50,14 +50,12 @@ TEST(AsciiHexFilter, RejectsBadData) {
   }
 }
 
-TEST(AsciiHexFilter, EncodesAndRoundTrips) {
-  AsciiHexFilter f;
-  EXPECT_EQ(f.EncodeText("Hello"), "48656C6C6F>");
-  EXPECT_EQ(f.EncodeText(""), ">");
-  EXPECT_EQ(f.EncodeText(std::string("\x00\xff", 2)), "00FF>");
+TEST(AsciiHex, EncodesAndRoundTrips) {
+  EXPECT_EQ(AsciiHexEncode("Hello"), "48656C6C6F>");
+  EXPECT_EQ(AsciiHexEncode(""), ">");
+  EXPECT_EQ(AsciiHexEncode(std::string("\x00\xff", 2)), "00FF>");
   const std::string data = test::RandomBytes(4096, 1);
-  EXPECT_EQ(f.DecodeText(f.EncodeText(data)), data);
-  EXPECT_EQ(f.EncodeTextLevel("A", 3), "41>");  // no levels: the index is ignored
+  EXPECT_EQ(AsciiHexDecode(AsciiHexEncode(data)), data);
 }
 
 }  // namespace

@@ -30,35 +30,4 @@ std::string StreamBytes(ByteStream& source) {
   return bytes;
 }
 
-namespace {
-// Runs a text form on the source's bytes, without copying a memory stream.
-template <typename F>
-std::unique_ptr<MemoryStream> ThroughText(ByteStream& source, F&& f) {
-  if (const auto* memory = dynamic_cast<const MemoryStream*>(&source))
-    return std::make_unique<MemoryStream>(f(std::string_view(memory->Bytes())));
-  const std::string bytes = StreamBytes(source);
-  return std::make_unique<MemoryStream>(f(std::string_view(bytes)));
-}
-}  // namespace
-
-std::unique_ptr<MemoryStream> Filter::EncodeStreamLevel(ByteStream& source, int levelIndex) {
-  return ThroughText(source, [&](std::string_view s) { return EncodeTextLevel(s, levelIndex); });
-}
-
-std::unique_ptr<MemoryStream> Filter::EncodeStream(ByteStream& source) {
-  return ThroughText(source, [&](std::string_view s) { return EncodeText(s); });
-}
-
-std::unique_ptr<MemoryStream> Filter::DecodeStream(ByteStream& source) {
-  return ThroughText(source, [&](std::string_view s) { return DecodeText(s); });
-}
-
-std::string Filter::EncodeTextLevel(std::string_view source, int /*levelIndex*/) {
-  return EncodeText(source);
-}
-
-std::string Filter::EncodeText(std::string_view /*source*/) {
-  throw Error(ErrorCode::Unsupported, res::SEncodeNotSupported);
-}
-
 }  // namespace sarvane::pdf

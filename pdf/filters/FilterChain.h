@@ -10,7 +10,6 @@
 
 #include "pdf/filters/Ascii85.h"
 #include "pdf/filters/AsciiHex.h"
-#include "pdf/filters/ExtendedMemoryStream.h"
 #include "pdf/filters/Filter.h"
 #include "pdf/filters/Flate.h"
 #include "pdf/filters/LZW.h"

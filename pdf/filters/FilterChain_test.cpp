@@ -316,41 +316,5 @@ TEST(UnpredictPng, ReadsFromTheCurrentPosition) {
   EXPECT_EQ(out->Position(), 0);
 }
 
-TEST(FilterClasses, StreamFormsMatchTextForms) {
-  const std::string data = test::RandomBytes(3000, 17) + std::string(300, 'r');
-  struct Case {
-    const char* name;
-    std::unique_ptr<Filter> filter;
-  };
-  Case cases[] = {
-      {"flate", std::make_unique<FlateFilter>()},
-      {"hex", std::make_unique<AsciiHexFilter>()},
-      {"ascii85", std::make_unique<Ascii85Filter>()},
-      {"run length", std::make_unique<RunLengthFilter>()},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryStream source(data);
-    source.Seek(100, soBeginning);
-    auto encoded = c.filter->EncodeStream(source);
-    EXPECT_EQ(encoded->Bytes(), c.filter->EncodeText(data));
-    EXPECT_EQ(encoded->Position(), 0);
-    EXPECT_EQ(source.Position(), 100);
-    auto leveled = c.filter->EncodeStreamLevel(source, 3);
-    EXPECT_EQ(leveled->Bytes(), c.filter->EncodeTextLevel(data, 3));
-    auto decoded = c.filter->DecodeStream(*encoded);
-    EXPECT_EQ(decoded->Bytes(), data);
-  }
-  LZWFilter lzw;
-  try {
-    lzw.EncodeText("abc");
-    ADD_FAILURE() << "LZW encoded";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "This filter cannot encode");
-  }
-  MemoryStream source("abc");
-  EXPECT_THROW(lzw.EncodeStream(source), Exception);
-}
-
 }  // namespace
 }  // namespace sarvane::pdf

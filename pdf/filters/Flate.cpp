@@ -149,14 +149,4 @@ std::string FlateDecode(std::string_view source) {
   return std::string(out.data, produced);
 }
 
-std::string FlateFilter::EncodeTextLevel(std::string_view source, int levelIndex) {
-  return FlateEncode(source, levelIndex);
-}
-
-std::string FlateFilter::EncodeText(std::string_view source) {
-  return FlateEncode(source, kDefaultLevelIndex);
-}
-
-std::string FlateFilter::DecodeText(std::string_view source) { return FlateDecode(source); }
-
 }  // namespace sarvane::pdf

@@ -15,7 +15,7 @@ using test::DecodeLimitScope;
 using test::RandomBytes;
 using test::ZlibCompress;
 
-TEST(FlateFilter, RoundTripsAtEveryLevel) {
+TEST(Flate, RoundTripsAtEveryLevel) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "BT /F1 12 Tf 72 712 Td (line " + std::to_string(i) + ") Tj ET\n";
   const struct {
@@ -28,11 +28,10 @@ TEST(FlateFilter, RoundTripsAtEveryLevel) {
       {"random 300k", RandomBytes(300000, 7)},
       {"zeros 5M", std::string(5u << 20, '\0')},
   };
-  FlateFilter f;
   for (const auto& c : cases) {
     for (int level = 0; level <= 3; ++level) {
       SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(level));
-      std::string enc = f.EncodeTextLevel(c.data, level);
+      std::string enc = FlateEncode(c.data, level);
       // zlib itself must read what we write.
       std::string check(c.data.size(), '\0');
       uLongf len = check.size();
@@ -40,12 +39,12 @@ TEST(FlateFilter, RoundTripsAtEveryLevel) {
                            reinterpret_cast<const Bytef*>(enc.data()), enc.size()),
                 Z_OK);
       EXPECT_EQ(len, c.data.size());
-      EXPECT_EQ(f.DecodeText(enc), c.data);
+      EXPECT_EQ(FlateDecode(enc), c.data);
     }
   }
 }
 
-TEST(FlateFilter, LevelIndexSelectsZlibLevel) {
+TEST(Flate, LevelIndexSelectsZlibLevel) {
   EXPECT_EQ(FlateZlibLevel(0), 0);
   EXPECT_EQ(FlateZlibLevel(1), 1);
   EXPECT_EQ(FlateZlibLevel(2), -1);
@@ -58,16 +57,15 @@ TEST(FlateFilter, LevelIndexSelectsZlibLevel) {
   EXPECT_LT(FlateEncode(text, 3).size(), 1000u);
 }
 
-TEST(FlateFilter, EncodeTextWithoutLevelCompresses) {
+TEST(Flate, EncodeTextWithoutLevelCompresses) {
   std::string text(10000, 'q');
-  FlateFilter f;
-  EXPECT_EQ(f.EncodeText(text), FlateEncode(text, 2));
-  EXPECT_EQ(f.DecodeText(f.EncodeText(text)), text);
+  EXPECT_EQ(FlateEncode(text), FlateEncode(text, 2));
+  EXPECT_EQ(FlateDecode(FlateEncode(text)), text);
 }
 
 // Streams may end in any byte; 0x0A and 0x0D are the ones that line-end trimming
 // would eat.
-TEST(FlateFilter, DecodesStreamsEndingInLineEndBytes) {
+TEST(Flate, DecodesStreamsEndingInLineEndBytes) {
   for (char last : {'\n', '\r'}) {
     std::string plain, packed;
     // The checksum's last byte moves by one with the last input byte.
@@ -81,7 +79,7 @@ TEST(FlateFilter, DecodesStreamsEndingInLineEndBytes) {
   }
 }
 
-TEST(FlateFilter, ToleratesDamageAfterTheData) {
+TEST(Flate, ToleratesDamageAfterTheData) {
   const std::string plain = "The quick brown fox jumps over the lazy dog. " + RandomBytes(2000, 3);
   const std::string packed = ZlibCompress(plain);
   std::string badCheck = packed;
@@ -103,7 +101,7 @@ TEST(FlateFilter, ToleratesDamageAfterTheData) {
   }
 }
 
-TEST(FlateFilter, TruncatedDataGivesWhatWasInflated) {
+TEST(Flate, TruncatedDataGivesWhatWasInflated) {
   const std::string plain = RandomBytes(50000, 11);
   const std::string packed = FlateEncode(plain, 0);  // stored blocks: bytes map 1:1
   std::string got = FlateDecode(packed.substr(0, packed.size() / 2));
@@ -112,7 +110,7 @@ TEST(FlateFilter, TruncatedDataGivesWhatWasInflated) {
   EXPECT_EQ(got, plain.substr(0, got.size()));
 }
 
-TEST(FlateFilter, CorruptDataRaisesDecompressionError) {
+TEST(Flate, CorruptDataRaisesDecompressionError) {
   const std::string packed = ZlibCompress(std::string(1000, 'z') + RandomBytes(1000, 5));
   std::string badBlock = packed;
   badBlock[2] = static_cast<char>(0xFF);  // block type 3 does not exist
@@ -138,7 +136,7 @@ TEST(FlateFilter, CorruptDataRaisesDecompressionError) {
   }
 }
 
-TEST(FlateFilter, RefusesOutputPastTheLimit) {
+TEST(Flate, RefusesOutputPastTheLimit) {
   const std::string bomb = FlateEncode(std::string(64u << 20, '\0'), 3);
   ASSERT_LT(bomb.size(), 100000u);
   {

@@ -121,8 +121,4 @@ std::string LZWDecode(std::string_view source, bool earlyChange) {
   return out;
 }
 
-std::string LZWFilter::DecodeText(std::string_view source) {
-  return LZWDecode(source, earlyChange_);
-}
-
 }  // namespace sarvane::pdf

@@ -11,15 +11,14 @@ namespace {
 using test::BitWriter;
 using test::LzwEncode;
 
-TEST(LZWFilter, DecodesTheClassicExample) {
+TEST(LZW, DecodesTheClassicExample) {
   // "-----A---B" as codes 256 45 258 258 65 259 66 257 in 9 bits.
   const std::string data("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9);
-  LZWFilter f;
-  EXPECT_EQ(f.DecodeText(data), "-----A---B");
+  EXPECT_EQ(LZWDecode(data), "-----A---B");
   EXPECT_EQ(LzwEncode("-----A---B", true, true), data);
 }
 
-TEST(LZWFilter, RoundTrips) {
+TEST(LZW, RoundTrips) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "q 1 0 0 1 " + std::to_string(i % 977) + " 0 cm Q\n";
   const struct {
@@ -37,20 +36,20 @@ TEST(LZWFilter, RoundTrips) {
       for (bool clearWhenFull : {true, false}) {
         SCOPED_TRACE(std::string(c.name) + (early ? " early" : " late") +
                      (clearWhenFull ? " clearing" : " full table"));
-        EXPECT_EQ(LZWFilter(early).DecodeText(LzwEncode(c.data, early, clearWhenFull)), c.data);
+        EXPECT_EQ(LZWDecode(LzwEncode(c.data, early, clearWhenFull), early), c.data);
       }
     }
   }
 }
 
-TEST(LZWFilter, EndsWithTheDataWhenTheEndCodeIsMissing) {
+TEST(LZW, EndsWithTheDataWhenTheEndCodeIsMissing) {
   std::string enc = LzwEncode("-----A---B", true, true);
   // Drop the end code (last 9 bits span the final two bytes' tail).
   EXPECT_EQ(LZWDecode(enc.substr(0, enc.size() - 1)), "-----A---B");
   EXPECT_EQ(LZWDecode(""), "");
 }
 
-TEST(LZWFilter, RejectsCodesOutsideTheTable) {
+TEST(LZW, RejectsCodesOutsideTheTable) {
   BitWriter noPrevious;  // clear, then a code that needs a previous one
   noPrevious.Put(256, 9);
   noPrevious.Put(258, 9);
@@ -79,7 +78,7 @@ TEST(LZWFilter, RejectsCodesOutsideTheTable) {
   }
 }
 
-TEST(LZWFilter, RefusesOutputPastTheLimit) {
+TEST(LZW, RefusesOutputPastTheLimit) {
   const std::string data = LzwEncode(std::string(200000, 'a'), true, true);
   test::DecodeLimitScope scope(100000);
   EXPECT_PDF_ERROR(LZWDecode(data), ErrorCode::DecodeLimit);

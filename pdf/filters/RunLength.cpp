@@ -131,7 +131,4 @@ std::string RunLengthDecode(std::string_view source) {
   return out;
 }
 
-std::string RunLengthFilter::EncodeText(std::string_view source) { return RunLengthEncode(source); }
-std::string RunLengthFilter::DecodeText(std::string_view source) { return RunLengthDecode(source); }
-
 }  // namespace sarvane::pdf

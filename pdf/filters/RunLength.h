@@ -5,12 +5,6 @@
 
 namespace sarvane::pdf {
 
-class RunLengthFilter : public Filter {
- public:
-  std::string EncodeText(std::string_view source) override;
-  std::string DecodeText(std::string_view source) override;
-};
-
 // Empty input encodes to the end marker alone.
 std::string RunLengthEncode(std::string_view source);
 // The data must end in 128; output beyond DecodeLimit() raises ErrorCode::DecodeLimit.

@@ -56,8 +56,7 @@ TEST(RLEFilter, RoundTrips) {
   for (int i = 0; i < 2000; ++i) mixed += std::string(i % 7, static_cast<char>(i)) + "xy" + std::string(i % 300, 'r');
   const std::string cases[] = {test::RandomBytes(5000, 4), mixed, std::string(100000, '\0'),
                                std::string(1, '\x80'), std::string(3, '\x80')};
-  RunLengthFilter f;
-  for (const auto& data : cases) EXPECT_EQ(f.DecodeText(f.EncodeText(data)), data);
+  for (const auto& data : cases) EXPECT_EQ(RunLengthDecode(RunLengthEncode(data)), data);
 }
 
 TEST(RLEFilter, RejectsBadData) {

@@ -116,41 +116,4 @@ void FileStream::Flush() {
   }
 }
 
-ReadOnlyStream::ReadOnlyStream(ByteStream* stream) : stream_(stream) {
-  if (!stream_) throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kInvalidStream));
-}
-
-int64_t ReadOnlyStream::Write(const void*, int64_t) { throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)); }
-
-int64_t ReadOnlyStream::Seek(int64_t offset, SeekOrigin origin) {
-  if (offset == -1) return -1;
-  return stream_->Seek(offset, origin);
-}
-
-char RandomAccessStream::ReadChar() {
-  char c = 0;
-  Read(&c, 1);
-  return c;
-}
-
-char RandomAccessStream::PeekChar() {
-  char c = 0;
-  const int64_t n = Read(&c, 1);
-  endOfData_ = Position() >= Size();
-  if (n > 0) stream_->Seek(-1, soCurrent);
-  return c;
-}
-
-std::string RandomAccessStream::PeekText(int64_t count) {
-  std::string text = ReadBytes(count);
-  if (!text.empty()) stream_->Seek(-static_cast<int64_t>(text.size()), soCurrent);
-  return text;
-}
-
-WriteOnlyStream::WriteOnlyStream(ByteStream* stream) : stream_(stream) {
-  if (!stream_) throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kInvalidStream));
-}
-
-int64_t WriteOnlyStream::Read(void*, int64_t) { throw Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)); }
-
 }  // namespace sarvane::pdf

@@ -31,53 +31,6 @@ TEST(ClassesTest, MemoryStreamReadWriteSeek) {
   EXPECT_EQ(m.Size(), 0);
 }
 
-TEST(ClassesTest, WrappersRefuseMissingStreamsAndWrongDirection) {
-  EXPECT_PDF_ERROR(ReadOnlyStream(nullptr), ErrorCode::Internal);
-  EXPECT_PDF_ERROR(RandomAccessStream(nullptr), ErrorCode::Internal);
-  EXPECT_PDF_ERROR(WriteOnlyStream(nullptr), ErrorCode::Internal);
-
-  MemoryStream m("abc");
-  ReadOnlyStream r(&m);
-  try {
-    r.Write("x");
-    FAIL() << "no exception";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Code(), ErrorCode::Internal);
-    EXPECT_STREQ(e.what(), "A write-only filter cannot read");
-  }
-  EXPECT_EQ(r.Seek(-1, soCurrent), -1);  // does nothing
-  EXPECT_EQ(m.Position(), 0);
-
-  WriteOnlyStream w(&m);
-  char c;
-  EXPECT_PDF_ERROR(w.Read(&c, 1), ErrorCode::Internal);
-  w.Seek(0, soEnd);
-  w.Write("d");
-  EXPECT_EQ(m.Bytes(), "abcd");
-}
-
-TEST(ClassesTest, RandomAccessPeeking) {
-  MemoryStream m("ab");
-  RandomAccessStream f(&m);
-  EXPECT_EQ(f.PeekChar(), 'a');
-  EXPECT_FALSE(f.EndOfData());
-  EXPECT_EQ(f.Position(), 0);
-  EXPECT_EQ(f.ReadChar(), 'a');
-  EXPECT_EQ(f.PeekChar(), 'b');  // the last byte sets the flag
-  EXPECT_TRUE(f.EndOfData());
-  EXPECT_EQ(f.Position(), 1);
-  EXPECT_EQ(f.PeekText(5), "b");
-  EXPECT_EQ(f.Position(), 1);
-  f.StepBack();
-  EXPECT_EQ(f.ReadText(5), "ab");
-  EXPECT_EQ(f.ReadChar(), '\0');
-  EXPECT_EQ(f.Position(), 2);
-  f.Skip(-2);
-  EXPECT_EQ(f.Position(), 0);
-  f.StepBack();  // never before the start
-  EXPECT_EQ(f.Position(), 0);
-}
-
 TEST(ClassesTest, FileStream) {
   const auto dir = std::filesystem::temp_directory_path() / ("sarvane-classes-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -7,7 +7,6 @@ namespace sarvane::pdf::res {
 
 constexpr std::string_view kInvalidTypecast = "Invalid class typecast";
 constexpr std::string_view kInvalidID = "Invalid unique ID (%d)";
-constexpr std::string_view kInvalidStream = "Invalid Stream! Cannot create with null stream";
 constexpr std::string_view kFilterCannotRead = "A write-only filter cannot read";
 constexpr std::string_view kUnexpectedError = "Unexpected Error";
 constexpr std::string_view kUnexpectedObject = "Unexpected PDF object encountered";

@@ -297,7 +297,6 @@ TEST(PDFObjectTest, ExceptionMessages) {
     const char* expected;
   } cases[] = {
       {Error(ErrorCode::Internal, Format(sarvane::pdf::res::kInvalidID, 7)).what(), "Invalid unique ID (7)"},
-      {Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kInvalidStream)).what(), "Invalid Stream! Cannot create with null stream"},
       {Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kFilterCannotRead)).what(), "A write-only filter cannot read"},
       {Error(ErrorCode::Internal, std::string(sarvane::pdf::res::kUnexpectedError)).what(), "Unexpected Error"},
       {Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kTrailerError)).what(), "Error reading PDF trailer"},
