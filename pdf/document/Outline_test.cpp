@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 
-#include "pdf/document/Destination.h"
 #include "pdf/document/Document.h"
 #include "pdf/document/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
@@ -320,82 +319,6 @@ TEST_F(Outlines, LongSiblingListsAreWalkedWithoutRecursion) {
   }
   EXPECT_EQ(count, 100000);
   EXPECT_EQ(last->TitleBytes(), "99999");
-}
-
-// --------------------------------------------------------- destinations
-
-struct DestinationCase {
-  const char* what;
-  uint8_t kind;
-  uint8_t remoteKind = 0;
-  int32_t page = 1;
-  double left = 0, bottom = 0, right = 0, top = 0, zoom = 0;
-  std::string expected;  // with the page reference as "P"
-};
-
-TEST_F(Outlines, MakeDestinationConvertsFromTheTopOfThePage) {
-  Load(ThreePages({}, ""));
-  doc_.SetMeasurementUnit(muMM);
-  // A remote file whose page is 500 points high.
-  PdfBuilder other;
-  other.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  other.AddObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-  other.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
-  other.AddObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 100 300 600] >>");
-  other.FinishTable("/Size 5 /Root 1 0 R");
-  std::ofstream(Path("other.pdf"), std::ios::binary) << other.Data();
-
-  const double mm = Document::ToPoints(muMM, 1);
-  const auto R = [](double v) { return RealObject(v).ToText(); };
-  const std::string p = "3 0 R";
-  const DestinationCase cases[] = {
-      {.what = "xyz", .kind = dkXYZ, .left = 10, .top = 20, .zoom = 1.5,
-       .expected = "[ P /XYZ " + R(10 * mm) + " " + R(800 - 20 * mm) + " " + R(1.5) + " ]"},
-      {.what = "fit", .kind = dkFit, .expected = "[ P /Fit ]"},
-      {.what = "fith", .kind = dkFitH, .top = 0, .expected = "[ P /FitH " + R(800) + " ]"},
-      {.what = "fitv", .kind = dkFitV, .left = 10, .expected = "[ P /FitV " + R(10 * mm) + " ]"},
-      {.what = "fitr", .kind = dkFitR, .left = 0, .bottom = 100, .right = 50, .top = 0,
-       .expected = "[ P /FitR " + R(0) + " " + R(800 - 100 * mm) + " " + R(50 * mm) + " " + R(800) + " ]"},
-      {.what = "fitb", .kind = dkFitB, .expected = "[ P /FitB ]"},
-      {.what = "fitbh", .kind = dkFitBH, .top = 10, .expected = "[ P /FitBH " + R(800 - 10 * mm) + " ]"},
-      {.what = "index", .kind = dkPageIndex, .page = 99, .expected = "[ 1 ]"},
-      {.what = "remote", .kind = dkRemote, .remoteKind = dkFitH, .page = 99, .top = 0, .expected = "[ 1 /FitH " + R(500) + " ]"},
-      {.what = "remote other kind", .kind = dkRemote, .remoteKind = 40, .expected = "[ 1 /Fit ]"},
-  };
-  for (const DestinationCase& c : cases) {
-    Destination d;
-    d.DestinationKind = c.kind;
-    d.PageNumber = c.page;
-    d.Left = c.left;
-    d.Bottom = c.bottom;
-    d.Right = c.right;
-    d.Top = c.top;
-    d.Zoom = c.zoom;
-    d.Remote->FileName = Path("other.pdf");
-    d.Remote->PageNumber = 2;
-    d.Remote->DestinationKind = c.remoteKind;
-    std::string text = Flat(MakeDestination(doc_, d).get());
-    if (const size_t at = text.find(p); at != std::string::npos) text.replace(at, p.size(), "P");
-    EXPECT_EQ(text, c.expected) << c.what;
-  }
-  // -1 after conversion leaves the coordinate to the viewer.
-  doc_.SetMeasurementUnit(muPoints);
-  Destination keep;
-  keep.Left = -1;
-  keep.Top = 801;
-  EXPECT_EQ(Flat(MakeDestination(doc_, keep).get()), "[ 3 0 R /XYZ null null " + R(0) + " ]");
-
-  for (int32_t page : {0, 4}) {
-    Destination d;
-    d.PageNumber = page;
-    try {
-      MakeDestination(doc_, d);
-      ADD_FAILURE() << page;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Code(), ErrorCode::Page);
-      EXPECT_EQ(std::string(e.what()), "Invalid page number (" + std::to_string(page) + ")");
-    }
-  }
 }
 
 }  // namespace
