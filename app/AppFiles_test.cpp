@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "platform/Paths.h"
 
 namespace sarvane::app {

@@ -3,7 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "app/DialogTestSupport.h"
+#include "testing/DialogTestSupport.h"
 
 #include <QApplication>
 #include <QDir>

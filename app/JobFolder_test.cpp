@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/AppFiles.h"
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "platform/Paths.h"
 
 namespace sarvane::app {

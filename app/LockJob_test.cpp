@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/AppFiles.h"
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "pdf/objects/ObjectPool.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DialogTestSupport.h"
+#include "testing/DialogTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QTableView>

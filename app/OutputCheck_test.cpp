@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/AppResStrings.h"
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "pdf/document/Document.h"
 #include "platform/Exception.h"
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/AppFiles.h"
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/OutputCheck.h"
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 
 namespace {
 

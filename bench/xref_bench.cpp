@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/filters/Flate.h"
 
 namespace {

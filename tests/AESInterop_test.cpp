@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/filters/FilterChain.h"
 #include "pdf/objects/Text.h"
 #include "tests/InteropSupport.h"

@@ -16,7 +16,7 @@
 
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
 
 namespace sarvane::pdf::doc {

@@ -13,7 +13,7 @@
 
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "app/LockJob.h"
 #include "app/SettingsFile.h"
 #include "platform/Exception.h"

@@ -11,7 +11,7 @@
 
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "app/LockJob.h"
 #include "platform/Paths.h"
 #include "tests/InteropSupport.h"

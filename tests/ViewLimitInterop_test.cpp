@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestSupport.h"
+#include "testing/AppTestSupport.h"
 #include "app/ViewLimit.h"
 #include "platform/Paths.h"
 #include "tests/InteropSupport.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/objects/Parser.h"
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"

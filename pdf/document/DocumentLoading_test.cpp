@@ -10,8 +10,8 @@
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/crypt/RC4.h"
 #include "pdf/document/Document.h"
-#include "pdf/document/TestFolder.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/TestFolder.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/objects/Text.h"
 #include "testing/ErrorExpectations.h"
 

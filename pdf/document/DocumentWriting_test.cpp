@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/objects/Text.h"
 #include "testing/ErrorExpectations.h"
 

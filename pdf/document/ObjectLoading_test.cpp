@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/TestFolder.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/TestFolder.h"
+#include "testing/DocumentTestSupport.h"
 #include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf::doc {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
 #include "testing/ErrorExpectations.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
 #include "testing/ErrorExpectations.h"
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/filters/Flate.h"
 #include "testing/ErrorExpectations.h"
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "pdf/filters/FilterTestSupport.h"
+#include "testing/FilterTestSupport.h"
 #include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {

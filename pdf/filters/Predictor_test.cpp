@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "pdf/filters/FilterTestSupport.h"
+#include "testing/FilterTestSupport.h"
 #include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/filters/FilterTestSupport.h"
+#include "testing/FilterTestSupport.h"
 #include "testing/ErrorExpectations.h"
 
 namespace sarvane::pdf {

@@ -7,9 +7,9 @@
 
 #include "pdf/document/Messages.h"
 #include "pdf/objects/Error.h"
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/forms/FieldList.h"
-#include "pdf/forms/FormsTestSupport.h"
+#include "testing/FormsTestSupport.h"
 #include "tests/InteropSupport.h"
 #include "testing/ErrorExpectations.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
-#include "pdf/document/DocumentTestSupport.h"
+#include "testing/DocumentTestSupport.h"
 #include "pdf/forms/FormField.h"
-#include "pdf/forms/FormsTestSupport.h"
+#include "testing/FormsTestSupport.h"
 #include "platform/CodePage.h"
 #include "tests/InteropSupport.h"
 #include "testing/ErrorExpectations.h"
