@@ -10,6 +10,9 @@
 
 namespace {
 
+// Any 16 bytes serve: a fixed identifier keeps the derived keys repeatable.
+const std::string kFileIdentifier = "0123456789abcdef";
+
 using namespace sarvane::pdf;
 
 std::string Data(size_t size) {
@@ -42,7 +45,7 @@ void BM_EncryptObject(benchmark::State& state) {
   EncryptionSettings s;
   s.SetOwnerPassword("owner");
   s.SetUserPassword("user");
-  const Encryptor w("Output1.pdf", s, "D:20240102030405");
+  const Encryptor w(s, kFileIdentifier);
   std::string data = Data(size_t(state.range(0)));
   int32_t number = 1;
   for (auto _ : state) {
@@ -59,7 +62,7 @@ void BM_OwnerCheck128(benchmark::State& state) {
   EncryptionSettings s;
   s.SetOwnerPassword("owner");
   s.SetUserPassword("user");
-  const Encryptor w("Output1.pdf", s, "");
+  const Encryptor w(s, kFileIdentifier);
   Decryptor r;
   r.SetFileID(w.FileID());
   r.SetO(w.O());

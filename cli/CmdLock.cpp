@@ -306,7 +306,7 @@ int CmdLock(int argc, char** argv) {
   int jobs = DefaultJobs();
   // More threads than this only cost memory: each holds a whole document.
   constexpr int kMaxJobs = 256;
-  if (has("--jobs") && (!sarvane::TryStrToInt(value("--jobs"), jobs) || jobs < 1 || jobs > kMaxJobs))
+  if (has("--jobs") && (!sarvane::ParseInteger(value("--jobs"), jobs) || jobs < 1 || jobs > kMaxJobs))
     return UsageError("--jobs must be a number from 1 to " + std::to_string(kMaxJobs));
 
   if (has("--no-security") && (has("--owner") || has("--user") || has("--deny") || has("--level")))

@@ -90,7 +90,7 @@ int SystemCodePage() {
     g_codePage = kCodePageUtf8;
     if (const char* env = std::getenv("SARVANE_CODEPAGE")) {
       int v = 0;
-      if (TryStrToInt(env, v) && (v == kCodePageShiftJIS || v == kCodePageWestern || v == kCodePageUtf8))
+      if (ParseInteger(env, v) && (v == kCodePageShiftJIS || v == kCodePageWestern || v == kCodePageUtf8))
         g_codePage = v;
     }
   });

@@ -35,16 +35,13 @@ template <typename T>
 bool ParseWhole(std::string_view text, T& value) {
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  if (first != last && *first == '+') {  // the runtime accepts a leading plus
+  if (first != last && *first == '+') {  // from_chars takes no plus sign
     ++first;
     if (first != last && *first == '-') return false;
   }
   if (first == last) return false;
   auto [ptr, ec] = std::from_chars(first, last, value, 10);
   return ec == std::errc() && ptr == last;
-}
-[[noreturn]] void ThrowNotInteger(std::string_view text) {
-  throw EConvertError(Format("'%s' is not a valid integer value", PrintableToken(text)));
 }
 }  // namespace
 
@@ -66,19 +63,7 @@ std::string PrintableToken(std::string_view bytes) {
   return text;
 }
 
-bool TryStrToInt(std::string_view text, int32_t& value) { return ParseWhole(text, value); }
-bool TryStrToInt64(std::string_view text, int64_t& value) { return ParseWhole(text, value); }
-
-int32_t StrToInt(std::string_view text) {
-  int32_t v = 0;
-  if (!TryStrToInt(text, v)) ThrowNotInteger(text);
-  return v;
-}
-
-int64_t StrToInt64(std::string_view text) {
-  int64_t v = 0;
-  if (!TryStrToInt64(text, v)) ThrowNotInteger(text);
-  return v;
-}
+bool ParseInteger(std::string_view text, int32_t& value) { return ParseWhole(text, value); }
+bool ParseInteger(std::string_view text, int64_t& value) { return ParseWhole(text, value); }
 
 }  // namespace sarvane

@@ -27,12 +27,6 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// A text that is not a valid number ("'%s' is not a valid integer value").
-class EConvertError : public Exception {
- public:
-  using Exception::Exception;
-};
-
 
 namespace detail {
 struct FormatArg {
@@ -57,12 +51,9 @@ std::string Format(std::string_view fmt, const Args&... args) {
 // ASCII, other bytes by their code ("0x0A"), and a long token cut short.
 std::string PrintableToken(std::string_view bytes);
 
-// The runtime's integer conversion: the whole text must be a decimal integer
-// ("12abc" is not); otherwise EConvertError "'%s' is not a valid integer value".
-int32_t StrToInt(std::string_view text);
-int64_t StrToInt64(std::string_view text);
-// Non-throwing forms.
-bool TryStrToInt(std::string_view text, int32_t& value);
-bool TryStrToInt64(std::string_view text, int64_t& value);
+// A decimal integer that is the whole text, with an optional sign ("12abc",
+// " 1" and "1.0" are not); false when it is not one or does not fit.
+bool ParseInteger(std::string_view text, int32_t& value);
+bool ParseInteger(std::string_view text, int64_t& value);
 
 }  // namespace sarvane

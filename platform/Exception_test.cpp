@@ -18,7 +18,7 @@ TEST(Format, FillsPlaceholdersInOrder) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-TEST(StrToInt, TakesTheWholeTextOnly) {
+TEST(ParseInteger, TakesTheWholeTextOnly) {
   struct Case { const char* text; bool ok; int32_t value; };
   const Case cases[] = {
       {"12", true, 12},  {"-5", true, -5},       {"+3", true, 3},   {"0", true, 0},
@@ -27,21 +27,14 @@ TEST(StrToInt, TakesTheWholeTextOnly) {
   };
   for (const auto& c : cases) {
     int32_t v = 0;
-    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(ParseInteger(c.text, v), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(v, c.value) << c.text;
     }
   }
-}
-
-TEST(StrToInt, RaisesConvertErrorWithTheText) {
-  try {
-    StrToInt("12abc");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'12abc' is not a valid integer value");
-  }
-  EXPECT_EQ(StrToInt64("4294967296"), 4294967296LL);
+  int64_t wide = 0;
+  EXPECT_TRUE(ParseInteger("4294967296", wide));
+  EXPECT_EQ(wide, 4294967296LL);
 }
 
 }  // namespace

@@ -319,16 +319,6 @@ std::string SecurityHandler::PasswordHash(int revision, std::string_view passwor
 // ---------------------------------------------------------------------------
 // Writing side
 
-Encryptor::Encryptor(std::string_view seedName,
-                                   const EncryptionSettings& settings,
-                                   std::string_view seedDate) {
-  MD5 md5;
-  md5.Update(seedName);
-  md5.Update(seedDate);
-  fileId_ = Digest(md5);
-  Derive(settings);
-}
-
 Encryptor::Encryptor(const EncryptionSettings& settings,
                                    std::string fileIdentifier) {
   fileId_ = std::move(fileIdentifier);

@@ -204,10 +204,8 @@ class SecurityHandler {
 // Writing side: derives everything once at creation and is immutable after.
 class Encryptor : public SecurityHandler {
  public:
-  // The file identifier is MD5 of the seed name's bytes and the seed date's bytes.
-  Encryptor(std::string_view seedName, const EncryptionSettings& settings,
-                   std::string_view seedDate);
-  // With a given file identifier (as read from a file's /ID).
+  // fileIdentifier: the first /ID element of the file written (the RC4
+  // keys are made from it).
   Encryptor(const EncryptionSettings& settings, std::string fileIdentifier);
 
   int32_t P() const { return p_; }

@@ -18,6 +18,9 @@
 namespace sarvane::pdf {
 namespace {
 
+// Any 16 bytes serve: a fixed identifier keeps the derived keys repeatable.
+const std::string kFileIdentifier = "0123456789abcdef";
+
 using namespace sarvane::interop;
 
 std::string FromHex(std::string_view hex) { return HexToBytes(hex); }
@@ -243,7 +246,7 @@ TEST(QpdfInterop, QpdfDecryptsWhatTheWritingSideEncrypts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qpdfP);
     const EncryptionSettings s = Settings(c.level, c.owner, c.user, c.permissions);
-    Encryptor w("Output1.pdf", s, "D:20240102030405+09'00'");
+    Encryptor w(s, kFileIdentifier);
     TrailerInfo trailer;
     const auto dict = w.CreateEncryptionDictionary(trailer);
     const std::string path = dir.Dir() + "ours.pdf";
@@ -442,8 +445,7 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
     EXPECT_EQ(asUser.Key(), asOwner.Key());
 
     // Ours opens in both tools with both passwords.
-    Encryptor w("Output1.pdf", Settings(c.level, owner, user, PermissionSet::All()),
-                       "D:20240102030405+09'00'");
+    Encryptor w(Settings(c.level, owner, user, PermissionSet::All()), kFileIdentifier);
     TrailerInfo trailer;
     const auto dict = w.CreateEncryptionDictionary(trailer);
     WriteFile(ours, MinimalEncryptedFile(dict->ToText(), trailer.Identifier->ToText(), w.Encrypted(kTitle, 3),
@@ -468,13 +470,13 @@ TEST(NonAsciiRC4Passwords, AgreeWithQpdfAndMutoolBothWays) {
 TEST(NonAsciiRC4Passwords, JapaneseIsRefusedForRC4AndTakenForAES) {
   const std::string japanese = "\xE3\x83\x91\xE3\x82\xB9";  // パス
   for (EncryptionLevel level : {el40bit, el128bit}) {
-    EXPECT_THROW(Encryptor("a.pdf", Settings(level, "owner", japanese, PermissionSet::All()), "D:2024"),
+    EXPECT_THROW(Encryptor(Settings(level, "owner", japanese, PermissionSet::All()), kFileIdentifier),
                  Exception);
-    EXPECT_THROW(Encryptor("a.pdf", Settings(level, japanese, "", PermissionSet::All()), "D:2024"),
+    EXPECT_THROW(Encryptor(Settings(level, japanese, "", PermissionSet::All()), kFileIdentifier),
                  Exception);
   }
   EXPECT_NO_THROW(
-      Encryptor("a.pdf", Settings(el256bitAES, japanese, japanese, PermissionSet::All()), "D:2024"));
+      Encryptor(Settings(el256bitAES, japanese, japanese, PermissionSet::All()), kFileIdentifier));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 namespace sarvane::pdf {
 namespace {
 
+// Any 16 bytes serve: a fixed identifier keeps the derived keys repeatable.
+const std::string kFileIdentifier = "0123456789abcdef";
+
 std::string FromHex(std::string_view hex) {
   std::string out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -247,8 +250,7 @@ TEST(SecurityHandler, WrittenValuesOpenWithTheirPasswords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Encryptor w("Output1.pdf", Settings(c.level, c.owner, c.user, PermissionSet::All()),
-                       "D:20240102030405");
+    Encryptor w(Settings(c.level, c.owner, c.user, PermissionSet::All()), kFileIdentifier);
     ASSERT_EQ(w.FileID().size(), 16u);
     ASSERT_EQ(w.O().size(), 32u);
     ASSERT_EQ(w.U().size(), 32u);
@@ -303,7 +305,7 @@ TEST(SecurityHandler, UserCheckRestrictsPermissionsAndOwnerCheckGrantsAll) {
                                                          AllowDocAssembly, AllowHighResPrint}},
   };
   for (const auto& c : cases) {
-    Encryptor w("Output1.pdf", Settings(c.level, "o", "u", c.written), "");
+    Encryptor w(Settings(c.level, "o", "u", c.written), kFileIdentifier);
     Decryptor user = ReaderFor(w);
     ASSERT_TRUE(user.CheckUserPassword("u"));
     EXPECT_EQ(user.Permissions(), c.userGets) << int(c.written.Byte());
@@ -314,7 +316,7 @@ TEST(SecurityHandler, UserCheckRestrictsPermissionsAndOwnerCheckGrantsAll) {
 }
 
 TEST(SecurityHandler, FailedCheckKeepsThePreviousKey) {
-  Encryptor w("Output1.pdf", Settings(el128bit, "o", "u", PermissionSet::All()), "");
+  Encryptor w(Settings(el128bit, "o", "u", PermissionSet::All()), kFileIdentifier);
   Decryptor r = ReaderFor(w);
   ASSERT_TRUE(r.CheckUserPassword("u"));
   EXPECT_FALSE(r.CheckUserPassword("nope"));
@@ -323,7 +325,7 @@ TEST(SecurityHandler, FailedCheckKeepsThePreviousKey) {
 }
 
 TEST(SecurityHandler, PWrittenUnsignedOrSignedGivesTheSameKeys) {
-  Encryptor w("Output1.pdf", Settings(el128bit, "o", "u", PermissionSet{}), "");
+  Encryptor w(Settings(el128bit, "o", "u", PermissionSet{}), kFileIdentifier);
   ASSERT_EQ(w.P(), -3904);
   Decryptor r = ReaderFor(w);
   r.SetP(4294963392LL);
@@ -335,25 +337,13 @@ TEST(SecurityHandler, PWrittenUnsignedOrSignedGivesTheSameKeys) {
   EXPECT_EQ(r.PBytes(), FromHex("c0f00100"));
 }
 
-TEST(SecurityHandler, FileIdentifierFromSeedNameAndDate) {
-  const auto s = Settings(el40bit, "o", "u", PermissionSet::All());
-  Encryptor a("Output1.pdf", s, "D:20240102");
-  Encryptor b("Output1.pdf", s, "D:20240103");
-  Encryptor c("Output1.pdf", s, "");
-  // MD5("Output1.pdf") and MD5("Output1.pdfD:20240102"), worked out with md5sum.
-  EXPECT_EQ(c.FileID(), FromHex("91c46192d01bc5ef2a13e101cf4ccf84"));
-  EXPECT_EQ(a.FileID(), FromHex("affb0e9261b45f4fed4d4f477578d32a"));
-  EXPECT_NE(a.FileID(), b.FileID());
-  EXPECT_NE(a.U(), b.U());
-}
-
 // A document opened with its user password has locked settings; written again it
 // must carry its random owner password, not an owner password equal to the user's.
 TEST(SecurityHandler, LockedSettingsAreWrittenWithTheStoredOwnerPassword) {
   EncryptionSettings s = Settings(el128bit, "Tarnwick20240101000000777", "u",
                                         PermissionSet::All() - AllowPrint);
   s.DisallowChange();
-  Encryptor w("Output1.pdf", s, "");
+  Encryptor w(s, kFileIdentifier);
   EXPECT_EQ(w.OwnerPassword(), "Tarnwick20240101000000777");
   Decryptor r = ReaderFor(w);
   EXPECT_FALSE(r.CheckOwnerPassword("u")) << "the user password must not give owner rights";
@@ -408,8 +398,7 @@ TEST(EncryptionDictionary, BuiltInOrderWithHexValuesAndReplacesTheIdentifier) {
     int v, r, length;
   } cases[] = {{el40bit, 1, 2, 40}, {el128bit, 2, 3, 128}};
   for (const auto& c : cases) {
-    Encryptor w("Output1.pdf",
-                       Settings(c.level, "o", "u", PermissionSet::All() - AllowCopy), "D:1");
+    Encryptor w(Settings(c.level, "o", "u", PermissionSet::All() - AllowCopy), kFileIdentifier);
     TrailerInfo trailer;
     trailer.Identifier = std::make_unique<ArrayObject>();
     trailer.Identifier->Add(StringObject::Literal("old"));

@@ -14,7 +14,8 @@
 //   Outline.cpp           the outline: read into items, written with fresh links
 //   Actions.cpp           action dictionaries and the pages' open and close actions
 //   PageOperations.cpp    page ranges, page transitions and rotation
-//   DocumentWriting.cpp   writing the whole document anew
+//   DocumentWriting.cpp   saving: writer settings, replacing the file
+//                         (the writing itself is Writer, Writer.h)
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "pdf/document/Information.h"
 #include "pdf/document/Outline.h"
 #include "pdf/document/ViewerPreferences.h"
+#include "pdf/document/Writer.h"
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/objects/Object.h"
 #include "pdf/objects/ObjectStore.h"
@@ -64,10 +66,6 @@ using sarvane::pdf::StreamObject;
 using sarvane::pdf::Parser;
 using sarvane::pdf::TrailerInfo;
 using sarvane::pdf::XRefTable;
-
-enum PdfVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17, pvPDF18, pvPDF20 };
-// "1.0" ... "1.8", "2.0": the version as a header writes it.
-std::string_view PDFVersionText(PdfVersion version);
 
 using StatusMessageEvent = std::function<void(const std::string& statMsg)>;
 using WarningEvent = std::function<void(const sarvane::pdf::Warning& warning)>;
@@ -215,11 +213,7 @@ class Document {
   // to objects its file does not hold raises ErrorCode::Incomplete.
   void SaveDocument(const std::string& fileName, int mode);
   // What a save wrote, for a check of the file it left.
-  struct SavedFile {
-    int64_t Size = -1;
-    // From the last "trailer" keyword to the end of the file.
-    std::string Trailer;
-  };
+  using SavedFile = doc::SavedFile;
   // Decides on the finished file under its temporary name before it takes
   // its final name: true lets it, false drops it.
   using SaveCheck = std::function<bool(const std::string& temporaryName, const SavedFile& saved)>;
@@ -227,13 +221,13 @@ class Document {
   // the file on the disk before it is (durable). False when the check
   // refused it: the temporary file is gone and fileName untouched.
   bool SaveDocument(const std::string& fileName, int mode, const SaveCheck& check, bool durable);
-  // The header version the writer writes ("%PDF-1.4" unless set).
-  PdfVersion OutputVersion() const { return outputVersion_; }
+  // The header version the writer writes: the document's own unless set.
+  PdfVersion OutputVersion() const { return outputVersion_.value_or(pdfVersion_); }
   void SetOutputVersion(PdfVersion version) { outputVersion_ = version; }
   // The save modes by name.
   enum NeedAppearancesMode : int { naForceTrue = 0, naForceFalse = 1, naKeep = 2 };
   // Writes the whole document anew into out, as SaveDocument writes a file.
-  void SaveDocumentTo(sarvane::pdf::ByteStream& out) { WriteDocument(out, {}); }
+  void SaveDocumentTo(sarvane::pdf::ByteStream& out);
   // Compresses every stream on save: kind 0 Flate, 1 RunLength; level is the
   // Flate level index 0..3.
   void SetCompression(uint8_t kind, uint8_t level);
@@ -253,9 +247,6 @@ class Document {
   // For the information record: encrypts a finished text with the key of
   // object 2 when the output is to be encrypted; false otherwise.
   bool EncryptInfoText(std::string& bytes);
-  // The store of objects built during a save (the outline root); nullptr
-  // outside a save.
-  ObjectStore* SaveTimeStore() const { return saveStore_.get(); }
   // Back to no compression, no ASCII encoding and no encryption handler.
   void ResetWriterState();
   // With a form dictionary: mode 0 sets /NeedAppearances to true, 1 to
@@ -314,13 +305,13 @@ class Document {
   // nullptr when there is no such item. A list that leads back to an item
   // already read ends there (with a warning).
   std::unique_ptr<Outline> ReadOutlineItem(const Reference& reference);
-  // The writer's outline step: the items are built into the save-time store
-  // with fresh links and the catalog record refers to the new root. An
+  // The writer's outline step: the items are built into the writer's store
+  // (built) with fresh links and the catalog record refers to the new root. An
   // outline as long as the document would otherwise be held twice while it
   // is written, so the built dictionaries borrow the items' values;
   // ReturnOutlineValues gives them back (the writer does, however the save
   // ends).
-  void WriteOutlines();
+  void WriteOutlines(ObjectStore& built);
   void ReturnOutlineValues();
 
   // ------------------------------------- page operations (PageOperations.cpp)
@@ -450,14 +441,9 @@ class Document {
   XRefTable xref_;
   std::unique_ptr<Parser> reader_;
 
-  // Writing (DocumentWriting.cpp).
-  struct SaveState;
+  // Saving (DocumentWriting.cpp; the writing itself is Writer's).
   // path: of the file written, for its identifier; empty for a stream.
-  void WriteDocument(sarvane::pdf::ByteStream& out, const std::string& path);
-  void WriteObject(SaveState& state, const Object& value, int32_t number, bool lengthRepaired);
-  void WriteCatalog(SaveState& state);
-  void WritePageTree(SaveState& state);
-  void WriteTrailer(SaveState& state);
+  WriteOptions WriteOptionsFor(const std::string& path);
   bool openAfterSave_ = false;
   bool compress_ = false;
   uint8_t compressionKind_ = 0;
@@ -466,7 +452,6 @@ class Document {
   uint8_t asciiKind_ = 0;
   std::unique_ptr<sarvane::pdf::Encryptor> encryptionHandler_;
   std::string fileIdentifier_;
-  std::unique_ptr<ObjectStore> saveStore_;
 
   // Reading state.
   ObjectPtr pendingIdentifier_;
@@ -517,8 +502,8 @@ class Document {
                                                  std::unique_ptr<Reference>& first,
                                                  std::unique_ptr<Reference>& next);
   bool OutlineTargetRemoved(const Outline& item);
-  void BuildOutlineObjects();
-  void PlaceOutlineObject(const Outline& item, ObjectPtr dict);
+  void BuildOutlineObjects(ObjectStore& built);
+  void PlaceOutlineObject(ObjectStore& built, const Outline& item, ObjectPtr dict);
   std::unique_ptr<Outline> outlineRoot_;
   // Items whose values a built dictionary holds during a save.
   std::vector<std::pair<Outline*, DictObject*>> lentOutlineValues_;
@@ -533,7 +518,7 @@ class Document {
   // The file the document was loaded from, while its stream data may still
   // be read from it: a save checks that it has not changed meanwhile.
   std::shared_ptr<const FileBytes> source_;
-  PdfVersion outputVersion_ = pvPDF14;
+  std::optional<PdfVersion> outputVersion_;
   SavedFile lastSave_;
   // A save whose input changed on disk after loading would mix two files.
   void CheckSourceUnchanged() const;

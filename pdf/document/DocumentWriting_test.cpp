@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -395,6 +396,34 @@ TEST(SaveDocument, RewritesALoadedDocument) {
   const size_t lengthAt = pdf.rfind("/Length ", three);
   ASSERT_NE(lengthAt, std::string::npos);
   EXPECT_EQ(std::stoul(pdf.substr(lengthAt + 8)), dataEnd - dataStart);
+}
+
+// A copy claims the version of what it holds: the input's, unless the
+// caller names another.
+TEST(SaveDocument, HeaderVersionIsTheDocumentsUnlessSet) {
+  struct Case {
+    const char* input;
+    std::optional<PdfVersion> set;
+    const char* written;
+  } cases[] = {
+      {"%PDF-1.6", std::nullopt, "%PDF-1.6"},
+      {"%PDF-1.3", std::nullopt, "%PDF-1.3"},
+      {"%PDF-1.6", pvPDF13, "%PDF-1.3"},
+      {"%PDF-2.0", pvPDF17, "%PDF-1.7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    std::string input = ThreePagePdf();
+    ASSERT_EQ(input.substr(0, 8), "%PDF-1.4");
+    input.replace(0, 8, c.input);
+    WriteFile(dir.File("in.pdf"), input);
+    Document doc;
+    ASSERT_TRUE(doc.LoadDocument(dir.File("in.pdf")));
+    if (c.set) doc.SetOutputVersion(*c.set);
+    doc.SaveDocument(dir.File("out.pdf"), 2);
+    EXPECT_EQ(ReadFile(dir.File("out.pdf")).substr(0, 8), c.written);
+  }
 }
 
 TEST(SaveDocument, SavingOverTheLoadedFileWorks) {

@@ -270,15 +270,15 @@ bool Document::OutlineTargetRemoved(const Outline& item) {
 // Puts a built outline dictionary where references to its identity find it:
 // the save-time store, or the object of the document's store that holds the
 // same identity (something else refers to it and is written with it).
-void Document::PlaceOutlineObject(const Outline& item, ObjectPtr dict) {
+void Document::PlaceOutlineObject(ObjectStore& built, const Outline& item, ObjectPtr dict) {
   Reference reference(item.DocumentNumber(), item.Generation(), item.ObjectNumber());
   if (IndirectObject* stored = store_->Find(&reference)) {
     stored->SetValue(std::move(dict));
     if (stored->UseCount() <= 0) stored->SetUseCount(1);
     return;
   }
-  saveStore_->Store(std::make_unique<IndirectObject>(item.DocumentNumber(), std::move(dict),
-                                                           item.Generation(), item.ObjectNumber(), true));
+  built.Store(std::make_unique<IndirectObject>(item.DocumentNumber(), std::move(dict), item.Generation(),
+                                              item.ObjectNumber(), true));
 }
 
 namespace {
@@ -298,10 +298,10 @@ void Document::ReturnOutlineValues() {
   lentOutlineValues_.clear();
 }
 
-void Document::WriteOutlines() {
+void Document::WriteOutlines(ObjectStore& built) {
   if (!outlineRoot_) return;
   try {
-    BuildOutlineObjects();
+    BuildOutlineObjects(built);
   } catch (...) {
     // The built dictionaries still hold what they borrowed.
     ReturnOutlineValues();
@@ -309,7 +309,7 @@ void Document::WriteOutlines() {
   }
 }
 
-void Document::BuildOutlineObjects() {
+void Document::BuildOutlineObjects(ObjectStore& built) {
   // A level is written as a whole: the items kept, each numbered, then their
   // dictionaries linked to their neighbours; the entries that depend on the
   // children (/First, /Last, /Count) follow when the level below is written.
@@ -317,7 +317,7 @@ void Document::BuildOutlineObjects() {
     Outline* Parent;
     DictObject* ParentDict;
   };
-  std::vector<std::pair<Outline*, ObjectPtr>> built;
+  std::vector<std::pair<Outline*, ObjectPtr>> builtItems;
   auto rootDict = std::make_unique<DictObject>();
   std::vector<PendingLevel> pending{{outlineRoot_.get(), rootDict.get()}};
   std::vector<Outline*> kept;
@@ -353,7 +353,7 @@ void Document::BuildOutlineObjects() {
       if (i > 0) dict->AddValue("/Prev", ReferenceTo(*kept[i - 1]));
       if (i + 1 < kept.size()) dict->AddValue("/Next", ReferenceTo(*kept[i + 1]));
       if (item.FirstChild()) pending.push_back({&item, dict.get()});
-      built.emplace_back(&item, std::move(dict));
+      builtItems.emplace_back(&item, std::move(dict));
     }
     if (kept.empty()) continue;
     level.ParentDict->AddValue("/First", ReferenceTo(*kept.front()));
@@ -363,8 +363,8 @@ void Document::BuildOutlineObjects() {
     level.ParentDict->AddInteger("/Count", closed ? -count : count);
   }
   if (rootDict->IndexOfKey("/Count") < 0) rootDict->AddInteger("/Count", 0);
-  PlaceOutlineObject(*outlineRoot_, std::move(rootDict));
-  for (auto& [item, dict] : built) PlaceOutlineObject(*item, std::move(dict));
+  PlaceOutlineObject(built, *outlineRoot_, std::move(rootDict));
+  for (auto& [item, dict] : builtItems) PlaceOutlineObject(built, *item, std::move(dict));
   catalog_->Outlines = ReferenceTo(*outlineRoot_);
 }
 

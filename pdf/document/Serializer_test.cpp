@@ -12,6 +12,9 @@
 namespace sarvane::pdf::doc {
 namespace {
 
+// Any 16 bytes serve: a fixed identifier keeps the derived keys repeatable.
+const std::string kFileIdentifier = "0123456789abcdef";
+
 using namespace sarvane::pdf;
 
 constexpr int32_t kDoc = 501;
@@ -138,7 +141,7 @@ TEST(Serializer, EncryptsStringsWithTheContainingObjectsKey) {
   settings.SetEnabled(true);
   settings.SetLevel(el128bit);
   settings.SetOwnerPassword("o");
-  Encryptor enc("Output1.pdf", settings, "");
+  Encryptor enc(settings, kFileIdentifier);
   Serializer s(f.store, nullptr, &enc);
   struct Case {
     const char* name;
@@ -281,7 +284,7 @@ TEST(Serializer, EncryptsStreamDataButKeepsItsLength) {
   EncryptionSettings settings;
   settings.SetEnabled(true);
   settings.SetLevel(el40bit);
-  Encryptor enc("Output1.pdf", settings, "D:2024");
+  Encryptor enc(settings, kFileIdentifier);
   Serializer s(f.store, nullptr, &enc);
   auto dict = std::make_unique<DictObject>();
   dict->AddInteger("/Length", 11);

@@ -24,7 +24,7 @@ namespace {
 // so that reading repairs the file rather than giving up.
 int64_t XRefInteger64(std::string_view text) {
   int64_t value = 0;
-  if (!TryStrToInt64(text, value)) {
+  if (!ParseInteger(text, value)) {
     throw Error(ErrorCode::CrossReference, Format(sarvane::pdf::res::kNotAnInteger, PrintableToken(text)));
   }
   return value;
@@ -32,7 +32,7 @@ int64_t XRefInteger64(std::string_view text) {
 
 int32_t XRefInteger(std::string_view text) {
   int32_t value = 0;
-  if (!TryStrToInt(text, value)) {
+  if (!ParseInteger(text, value)) {
     throw Error(ErrorCode::CrossReference, Format(sarvane::pdf::res::kNotAnInteger, PrintableToken(text)));
   }
   return value;

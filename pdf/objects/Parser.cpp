@@ -185,7 +185,7 @@ ObjectPtr Parser::ReadNumberOrReference() {
   // A number written against the keyword that ends its object ("59endobj").
   if (const size_t glued = t1.find("endobj"); glued != std::string_view::npos && glued > 0) {
     int32_t value = 0;
-    if (TryStrToInt(t1.substr(0, glued), value)) {
+    if (ParseInteger(t1.substr(0, glued), value)) {
       pos_ = start + glued;
       return std::make_unique<IntegerObject>(value);
     }
@@ -200,7 +200,7 @@ ObjectPtr Parser::ReadNumberOrReference() {
   int32_t number = 0, generation = 0;
   const bool isRef = t3 == "R";
   const bool isObj = !isRef && EqualsNoCase(t3, "obj");
-  if ((isRef || isObj) && TryStrToInt(t1, number) && TryStrToInt(t2, generation) && generation >= 0 &&
+  if ((isRef || isObj) && ParseInteger(t1, number) && ParseInteger(t2, generation) && generation >= 0 &&
       generation <= 0xFFFF) {
     if (isRef) {
       return std::make_unique<Reference>(documentNumber_, static_cast<uint16_t>(generation),
@@ -228,9 +228,9 @@ ObjectPtr Parser::ReadNumberOrReference() {
     return std::make_unique<StringObject>(std::string(t1));
   }
   int32_t i32 = 0;
-  if (TryStrToInt(t1, i32)) return std::make_unique<IntegerObject>(i32);
+  if (ParseInteger(t1, i32)) return std::make_unique<IntegerObject>(i32);
   int64_t i64 = 0;
-  if (TryStrToInt64(t1, i64)) return std::make_unique<Int64Object>(i64);
+  if (ParseInteger(t1, i64)) return std::make_unique<Int64Object>(i64);
   // Digits beyond 64 bits are a real number, as other readers take them
   // (and as the writer lays out a real of 1e19 or more).
   double real = 0;
@@ -480,7 +480,8 @@ int32_t Parser::ReadHeader() {
     throw Error(ErrorCode::Syntax, Format(sarvane::pdf::res::kInvalidHeader, PrintableToken(t.substr(0, 7))));
   }
   const int32_t major = t[5] - '0';
-  const int32_t minor = StrToInt(t.substr(7, 1));
+  int32_t minor = 0;
+  if (!ParseInteger(t.substr(7, 1), minor)) ThrowNotInteger(t.substr(7, 1));
   if (minor < 0 || (major == 1 && minor > 8) || (major == 2 && minor > 0)) throw Error(ErrorCode::Unsupported, Format(sarvane::pdf::res::kUnsupportedVersion, t));
   return major * 10 + minor;
 }
@@ -508,7 +509,7 @@ int64_t Parser::FindStartXRef() const {
       size_t e = d;
       while (e < data_.size() && data_[e] >= '0' && data_[e] <= '9') ++e;
       int64_t offset = 0;
-      if (!TryStrToInt64(data_.substr(d, e - d), offset)) throw Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kOffsetError));
+      if (!ParseInteger(data_.substr(d, e - d), offset)) throw Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kOffsetError));
       return offset;
     }
     if (at == 0) throw Error(ErrorCode::CrossReference, std::string(res::kInvalidPDFFile));
