@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/DeclaredPermissions.h"
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/Document.h"
@@ -27,10 +28,17 @@ const char kInfoUsage[] =
     "  version        header version, \"1.0\" to \"1.7\"\n"
     "  pages          number of pages\n"
     "  encrypted      whether the file is encrypted\n"
-    "  owner          whether it was opened with owner rights (true for a plain file)\n"
-    "  level          \"40\", \"128\" (RC4 key bits) or \"aes256\", null for a plain file\n"
-    "  method         RC4-40, RC4-128, AES-128 or AES-256 and revision 2 to 6, null for a plain file\n"
-    "  permissions    the reader permissions held, e.g. \"AllowPrint\"\n"
+    "  owner          whether the password given opened it with owner rights,\n"
+    "                 which allow everything (true for a plain file)\n"
+    "  level          \"40\", \"128\" (RC4 key bits) or \"aes256\" (AES-256), null\n"
+    "                 for a plain file\n"
+    "  method         RC4-40, RC4-128, AES-128 or AES-256, null for a plain file\n"
+    "  revision       the security handler's revision, 2 to 6, null for a plain file\n"
+    "  p              the /P value written in the file, null for a plain file\n"
+    "  permissions    the reader permissions written in the file, whatever\n"
+    "                 password opened it (all for a plain file), of AllowPrint,\n"
+    "                 AllowHighResPrint, AllowModify, AllowCopy, AllowAnnotation,\n"
+    "                 AllowFormFill, AllowAccessibility, AllowDocAssembly\n"
     "  info           Title, Author, Subject, Keywords, Creator, Producer,\n"
     "                 CreationDate, ModDate (UTF-8)\n"
     "  page_mode      pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments\n"
@@ -183,22 +191,17 @@ std::string DescribeDocument(Document& doc, const std::vector<std::string>& warn
   out += ",\"method\":";
   if (decryptor) AppendJsonString(out, decryptor->MethodName()); else out += "null";
   out += ",\"revision\":" + (decryptor ? std::to_string(decryptor->Revision()) : std::string("null"));
+  out += ",\"p\":" + (decryptor ? std::to_string(static_cast<int32_t>(decryptor->P())) : std::string("null"));
 
+  // What the file declares, not what the password granted: opened with the
+  // owner password, the library holds every permission, and the user could
+  // not confirm what the copy withholds.
   out += ",\"permissions\":[";
-  static constexpr std::pair<sarvane::pdf::Permission, const char*> kPermissions[] = {
-      {sarvane::pdf::AllowCopy, "AllowCopy"},
-      {sarvane::pdf::AllowModify, "AllowModify"},
-      {sarvane::pdf::AllowPrint, "AllowPrint"},
-      {sarvane::pdf::AllowAnnotation, "AllowAnnotation"},
-      {sarvane::pdf::AllowFormFill, "AllowFormFill"},
-      {sarvane::pdf::AllowAccessibility, "AllowAccessibility"},
-      {sarvane::pdf::AllowDocAssembly, "AllowDocAssembly"},
-      {sarvane::pdf::AllowHighResPrint, "AllowHighResPrint"},
-  };
-  const auto held = doc.Encryption().UserPermissions();
+  const auto declared = decryptor ? sarvane::cli::DeclaredPermissions(decryptor->P(), decryptor->Revision())
+                                  : sarvane::pdf::PermissionSet::All();
   bool first = true;
-  for (const auto& [permission, name] : kPermissions) {
-    if (!held.Contains(permission)) continue;
+  for (const auto& [permission, name] : sarvane::cli::kPermissionNames) {
+    if (!declared.Contains(permission)) continue;
     if (!first) out += ',';
     first = false;
     AppendJsonString(out, name);
@@ -326,14 +329,8 @@ int CmdInfo(int argc, char** argv) {
   constexpr sarvane::cli::OptionSpec kInfoOptions[] = {{"--password", true}};
   sarvane::cli::ParsedOptions parsed;
   if (const auto ended = sarvane::cli::ReadCommandLine("info", kInfoUsage, argc, argv, kInfoOptions, parsed)) return *ended;
-  if (parsed.Operands.empty()) {
-    std::cerr << "sarvane-cli info: FILE missing\n" << kInfoUsage;
-    return 1;
-  }
-  if (parsed.Operands.size() > 1) {
-    std::cerr << "sarvane-cli info: one FILE only\n" << kInfoUsage;
-    return 1;
-  }
+  if (parsed.Operands.empty()) return sarvane::cli::UsageError("info", "FILE missing");
+  if (parsed.Operands.size() > 1) return sarvane::cli::UsageError("info", "one FILE only");
   const std::string& password = parsed.Value("--password");
   const std::string& file = parsed.Operands.front();
 

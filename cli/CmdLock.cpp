@@ -39,9 +39,9 @@ const char kLockUsage[] =
     "\n"
     "Writes a locked copy of each FILE into the output folder, under the same\n"
     "file name (an existing file of that name is replaced). Each file is opened\n"
-    "(unlocked with the unlock password when it is encrypted), written to the\n"
-    "work file, then encrypted with RC4 and copied out, with the header version\n"
-    "of the input.\n"
+    "(unlocked with the unlock password when it is encrypted) and written\n"
+    "encrypted with RC4 (40 or 128 bits) or AES-256 (--level), with the header\n"
+    "version of the input.\n"
     "\n"
     "options (each sets one value of the settings file):\n"
     "  --settings INI   start from the values of this settings file\n"
@@ -62,7 +62,8 @@ const char kLockUsage[] =
     "                   an empty LIST allows all; highres only with print,\n"
     "                   which takes it along)        [Secu] PR MD CP AN DA FF AC\n"
     "  --out DIR        output folder                          [PDF] OutPath\n"
-    "                   (without it and --settings: the current folder)\n"
+    "                   (without it: the current folder; with --settings, the\n"
+    "                   folder the window would use with that file)\n"
     "  --expire DATE    view limit: the pages show only up to and including\n"
     "                   DATE (yyyy/MM/dd), judged by the viewer's JavaScript\n"
     "                                                          [PDF] LockDateOn=1\n"
@@ -259,10 +260,7 @@ bool IsLimitDate(const std::string& text) {
   return !(month == 2 && day == 29 && !leap);
 }
 
-int UsageError(const std::string& message) {
-  std::cerr << "sarvane-cli lock: " << message << "\n\n" << kLockUsage;
-  return 1;
-}
+int UsageError(const std::string& message) { return sarvane::cli::UsageError("lock", message); }
 
 // A settings file that cannot be used as it stands.
 int SettingsError(const std::string& file, const std::string& message) {
@@ -326,7 +324,9 @@ int CmdLock(int argc, char** argv) {
       return SettingsError(settingsFile, "[PDF] OutPath '" + unusableOutPath +
                                              "' is no writable folder; fix it or give --out");
   } else {
-    settings = sarvane::app::DefaultSettings();
+    // The first-run values, less the window's output folder: asking for
+    // that one would make ~/Sarvane for a copy that goes elsewhere.
+    settings = AppSettings();
   }
   settings.UseSecurity = !has("--no-security");
   if (has("--unlock")) settings.Open = FromTerminal(value("--unlock"));

@@ -30,10 +30,10 @@ const char kRewriteUsage[] =
     "options:\n"
     "  --password P        the password to offer when IN is encrypted (once;\n"
     "                      without it the empty password is offered)\n"
-    "  --encrypt 40|128    write OUT with RC4 of that many key bits; without it OUT\n"
-    "  --encrypt aes256    (or) write OUT with AES-256 (revision 6)\n"
-    "                      is written plain (a file opened with its user password\n"
-    "                      only keeps its encryption)\n"
+    "  --encrypt 40|128    write OUT with RC4 of that many key bits\n"
+    "  --encrypt aes256    write OUT with AES-256 (revision 6)\n"
+    "                      (without --encrypt OUT is written plain; a file opened\n"
+    "                      with its user password only keeps its encryption)\n"
     "  --owner O           owner password of OUT\n"
     "  --user U            user (open) password of OUT\n"
     "  --deny LIST         comma-separated permissions to withhold: print, modify,\n"
@@ -165,8 +165,7 @@ int CmdRewrite(int argc, char** argv) {
     std::cerr.flush();
     std::_Exit(0);
   } catch (const UsageError& e) {
-    std::cerr << "sarvane-cli rewrite: " << e.what() << "\n" << kRewriteUsage;
-    return 1;
+    return sarvane::cli::UsageError("rewrite", e.what());
   } catch (const std::exception& e) {
     std::cerr << "sarvane-cli rewrite: " << e.what() << "\n";
     return 1;

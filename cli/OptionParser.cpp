@@ -65,13 +65,16 @@ bool ParseOptions(int argc, char** argv, std::span<const OptionSpec> specs, Pars
   return true;
 }
 
+int UsageError(std::string_view command, std::string_view message) {
+  const std::string program = command.empty() ? std::string("sarvane-cli") : "sarvane-cli " + std::string(command);
+  std::cerr << program << ": " << message << " (see " << program << " --help)\n";
+  return kUsageErrorStatus;
+}
+
 std::optional<int> ReadCommandLine(std::string_view command, std::string_view usage, int argc, char** argv,
                                    std::span<const OptionSpec> specs, ParsedOptions& parsed) {
   std::string error;
-  if (!ParseOptions(argc, argv, specs, parsed, error)) {
-    std::cerr << "sarvane-cli " << command << ": " << error << "\n" << usage;
-    return 1;
-  }
+  if (!ParseOptions(argc, argv, specs, parsed, error)) return UsageError(command, error);
   if (parsed.Help) {
     std::cout << usage;
     return 0;

@@ -39,10 +39,19 @@ struct ParsedOptions {
 bool ParseOptions(int argc, char** argv, std::span<const OptionSpec> specs, ParsedOptions& parsed,
                   std::string& error);
 
+// The exit status of a wrong command line.
+inline constexpr int kUsageErrorStatus = 1;
+
+// Reports a wrong command line as one line on standard error, naming the
+// help that explains it: "sarvane-cli COMMAND: MESSAGE (see sarvane-cli
+// COMMAND --help)"; an empty command stands for sarvane-cli itself. The
+// whole help would bury the one thing the user has to fix. Gives
+// kUsageErrorStatus.
+int UsageError(std::string_view command, std::string_view message);
+
 // ParseOptions for a command that ends on a wrong command line and on
-// --help: the first prints "sarvane-cli COMMAND: " with the error and the
-// usage on standard error and gives exit status 1, the second prints the
-// usage on standard output and gives 0. Nothing when the command goes on.
+// --help: the first is a UsageError, the second prints the usage on
+// standard output and gives 0. Nothing when the command goes on.
 std::optional<int> ReadCommandLine(std::string_view command, std::string_view usage, int argc, char** argv,
                                    std::span<const OptionSpec> specs, ParsedOptions& parsed);
 

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+#include "cli/OptionParser.h"
+
 int CmdLock(int argc, char** argv);
 int CmdInfo(int argc, char** argv);
 int CmdRewrite(int argc, char** argv);
@@ -12,7 +14,8 @@ namespace {
 const char kUsage[] =
     "usage: sarvane-cli [--help] [--version] COMMAND [ARGS]\n"
     "\n"
-    "Locks PDF files: RC4 encryption, owner and user passwords, reader permissions.\n"
+    "Locks PDF files: RC4 (40 or 128 bits) or AES-256 encryption, owner and user\n"
+    "passwords, reader permissions.\n"
     "\n"
     "options:\n"
     "  --help       show this text\n"
@@ -31,9 +34,10 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  if (argc < 2) return sarvane::cli::UsageError("", "a command is needed: lock, info or rewrite");
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::cout << kUsage;
-    return argc < 2 ? 1 : 0;
+    return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
     std::cout << "sarvane-cli " << SARVANE_VERSION << "\n";
@@ -42,6 +46,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "lock") == 0) return CmdLock(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "info") == 0) return CmdInfo(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "rewrite") == 0) return CmdRewrite(argc - 2, argv + 2);
-  std::cerr << "sarvane-cli: unknown command '" << argv[1] << "'\n" << kUsage;
-  return 1;
+  const std::string word = argv[1];
+  return sarvane::cli::UsageError("", (word.starts_with('-') ? "unknown option '" : "unknown command '") + word + "'");
 }

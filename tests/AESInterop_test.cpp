@@ -5,10 +5,8 @@
 // MuPDF with the right passwords and permissions.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -50,47 +48,10 @@ std::string SourceDocument() {
   return b.Data();
 }
 
-// "Key: value" or "Key = value" lines of qpdf and pdfinfo.
-std::string Field(const std::string& text, const std::string& key) {
-  size_t pos = 0;
-  while ((pos = text.find(key, pos)) != std::string::npos) {
-    if (pos == 0 || text[pos - 1] == '\n') {
-      const size_t start = text.find_first_not_of(" :=", pos + key.size());
-      const size_t end = text.find('\n', pos);
-      if (start == std::string::npos || start > end) return "";
-      return text.substr(start, end - start);
-    }
-    pos += key.size();
-  }
-  return "<missing " + key + ">";
-}
-
 std::string LowerHex(std::string_view bytes) {
   std::string h = BytesToHex(bytes);
   for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return h;
-}
-
-// The permissions qpdf reports for a file and password, in our names.
-std::map<Permission, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
-  const CommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
-  static const std::pair<const char*, Permission> kLines[] = {
-      {"print low resolution: ", AllowPrint},
-      {"print high resolution: ", AllowHighResPrint},
-      {"extract for any purpose: ", AllowCopy},
-      {"extract for accessibility: ", AllowAccessibility},
-      {"modify document assembly: ", AllowDocAssembly},
-      {"modify forms: ", AllowFormFill},
-      {"modify annotations: ", AllowAnnotation},
-      {"modify other: ", AllowModify},
-  };
-  std::map<Permission, bool> result;
-  for (const auto& [line, permission] : kLines) {
-    const size_t at = r.out.find(line);
-    if (at == std::string::npos) continue;
-    result[permission] = r.out.compare(at + std::strlen(line), 7, "allowed") == 0;
-  }
-  return result;
 }
 
 class AESInterop : public ::testing::Test {

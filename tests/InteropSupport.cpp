@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,41 @@ std::string Quote(const std::string& text) {
 }
 
 bool HaveQpdf() { return RunCommand("qpdf --version").status == 0; }
+
+std::string Field(const std::string& text, const std::string& key) {
+  size_t pos = 0;
+  while ((pos = text.find(key, pos)) != std::string::npos) {
+    if (pos == 0 || text[pos - 1] == '\n') {
+      const size_t start = text.find_first_not_of(" :=", pos + key.size());
+      const size_t end = text.find('\n', pos);
+      if (start == std::string::npos || start > end) return "";
+      return text.substr(start, end - start);
+    }
+    pos += key.size();
+  }
+  return "<missing " + key + ">";
+}
+
+std::map<sarvane::pdf::Permission, bool> QpdfPermissions(const std::string& file, const std::string& password) {
+  const CommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(password) + " " + Quote(file));
+  static const std::pair<const char*, sarvane::pdf::Permission> kLines[] = {
+      {"print low resolution: ", sarvane::pdf::AllowPrint},
+      {"print high resolution: ", sarvane::pdf::AllowHighResPrint},
+      {"extract for any purpose: ", sarvane::pdf::AllowCopy},
+      {"extract for accessibility: ", sarvane::pdf::AllowAccessibility},
+      {"modify document assembly: ", sarvane::pdf::AllowDocAssembly},
+      {"modify forms: ", sarvane::pdf::AllowFormFill},
+      {"modify annotations: ", sarvane::pdf::AllowAnnotation},
+      {"modify other: ", sarvane::pdf::AllowModify},
+  };
+  std::map<sarvane::pdf::Permission, bool> result;
+  for (const auto& [line, permission] : kLines) {
+    const size_t at = r.out.find(line);
+    if (at == std::string::npos) continue;
+    result[permission] = r.out.compare(at + std::strlen(line), 7, "allowed") == 0;
+  }
+  return result;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,8 +1,11 @@
 #pragma once
 // What the cross-unit tests share: running other programs (qpdf, poppler,
 // our command line) through the shell, a scratch folder, and whole-file reads.
+#include <map>
 #include <string>
 #include <vector>
+
+#include "pdf/crypt/SecurityHandler.h"
 
 namespace sarvane::interop {
 
@@ -22,6 +25,14 @@ CommandRun RunCommand(const std::string& command, CapturedStderr stderrTo = Capt
 std::string Quote(const std::string& text);
 
 bool HaveQpdf();
+
+// The value of a "Key: value" or "Key = value" line of qpdf's or pdfinfo's
+// output; "<missing KEY>" when no line starts with the key.
+std::string Field(const std::string& text, const std::string& key);
+
+// The permissions qpdf --show-encryption reports for a file opened with a
+// password, in our names: allowed or not.
+std::map<sarvane::pdf::Permission, bool> QpdfPermissions(const std::string& file, const std::string& password);
 
 std::string ReadFile(const std::string& path);
 

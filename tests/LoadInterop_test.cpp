@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,28 +39,6 @@ std::string SourceDocument() {
   b.AddObject(20, "<< /Title (Interop \\(four\\) pages) /Producer (handmade) /Author <FEFF00C40042> >>");
   b.FinishTable("/Size 21 /Root 1 0 R /Info 20 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
   return b.Data();
-}
-
-// The permissions qpdf reports for a file and password, in our names.
-std::map<sarvane::pdf::Permission, bool> QpdfPermissions(const std::string& file, const std::string& pw) {
-  const CommandRun r = RunCommand("qpdf --show-encryption --password=" + Quote(pw) + " " + Quote(file));
-  static const std::pair<const char*, sarvane::pdf::Permission> kLines[] = {
-      {"print low resolution: ", sarvane::pdf::AllowPrint},
-      {"print high resolution: ", sarvane::pdf::AllowHighResPrint},
-      {"extract for any purpose: ", sarvane::pdf::AllowCopy},
-      {"extract for accessibility: ", sarvane::pdf::AllowAccessibility},
-      {"modify document assembly: ", sarvane::pdf::AllowDocAssembly},
-      {"modify forms: ", sarvane::pdf::AllowFormFill},
-      {"modify annotations: ", sarvane::pdf::AllowAnnotation},
-      {"modify other: ", sarvane::pdf::AllowModify},
-  };
-  std::map<sarvane::pdf::Permission, bool> result;
-  for (const auto& [line, permission] : kLines) {
-    const size_t at = r.out.find(line);
-    if (at == std::string::npos) continue;
-    result[permission] = r.out.compare(at + std::strlen(line), 7, "allowed") == 0;
-  }
-  return result;
 }
 
 class LoadInterop : public ::testing::Test {
@@ -191,7 +168,7 @@ TEST_F(LoadInterop, CliInfoReportsTheFileAndExitCodes) {
        {"\"version\":\"1.", "\"pages\":4,", "\"encrypted\":true", "\"owner\":false", "\"level\":\"128\"",
         "\"Title\":\"Interop (four) pages\"", "\"Author\":\"\xC3\x84" "B\"", "\"page_layout\":\"plOneColumn\"",
         "[209.9", "\"warnings\":[]"}},
-      {"info --password own " + Quote(file), 0, {"\"owner\":true", "\"AllowPrint\""}},
+      {"info --password own " + Quote(file), 0, {"\"owner\":true", "\"p\":-2056,"}},
       {"info --password bad " + Quote(file), 2, {"refused"}},
       {"info " + Quote(file), 2, {}},
       {"info " + Quote(dir_.Dir() + "absent.pdf"), 1, {"File Not Found"}},
@@ -204,8 +181,11 @@ TEST_F(LoadInterop, CliInfoReportsTheFileAndExitCodes) {
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const std::string& text : c.contains) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   }
-  const CommandRun user = RunCommand(Quote(cli) + " info --password usr " + Quote(file));
-  EXPECT_EQ(user.out.find("\"AllowPrint\""), std::string::npos) << user.out;
+  // The file withholds printing, whichever password opened it.
+  for (const char* password : {"usr", "own"}) {
+    const CommandRun run = RunCommand(Quote(cli) + " info --password " + password + " " + Quote(file));
+    EXPECT_EQ(run.out.find("\"AllowPrint\""), std::string::npos) << run.out;
+  }
 }
 
 // A file of more than 2 GiB: offsets past int32's range in the table and in

@@ -27,21 +27,6 @@ using namespace sarvane::app::testing;
 using namespace sarvane::interop;
 namespace fs = std::filesystem;
 
-// "Key: value" or "Key = value" lines of qpdf and pdfinfo.
-std::string Field(const std::string& text, const std::string& key) {
-  size_t pos = 0;
-  while ((pos = text.find(key, pos)) != std::string::npos) {
-    if (pos == 0 || text[pos - 1] == '\n') {
-      size_t start = text.find_first_not_of(" :=", pos + key.size());
-      size_t end = text.find('\n', pos);
-      if (start == std::string::npos || start > end) return "";
-      return text.substr(start, end - start);
-    }
-    pos += key.size();
-  }
-  return "<missing " + key + ">";
-}
-
 // qpdf takes "--password=P", poppler "-upw P".
 std::string PasswordOption(const std::string& flag, const std::string& password) {
   if (password.empty()) return std::string();

@@ -236,12 +236,6 @@ const std::vector<Encryption>& Encryptions() {
   return list;
 }
 
-std::string QpdfField(const std::string& text, const std::string& key) {
-  std::smatch m;
-  if (std::regex_search(text, m, std::regex("(^|\n)" + key + " = ([^\n]*)"))) return m[2];
-  return "<missing " + key + ">";
-}
-
 TEST_F(RewriteInterop, EveryInputRewritesPlainAndEncrypted) {
   for (const auto& [inputName, input] : *inputs_) {
     const std::string inputText = Text(input.file, input.password, input.ownerRights);
@@ -279,8 +273,8 @@ TEST_F(RewriteInterop, EveryInputRewritesPlainAndEncrypted) {
       ExpectQpdfCheck(out, "u", what + " (user password)");
       ExpectQpdfCheck(out, "o", what + " (owner password)");
       const CommandRun show = RunCommand("qpdf --show-encryption --password=o " + Quote(*dir_ + out));
-      EXPECT_EQ(QpdfField(show.out, "R"), enc.R) << what;
-      EXPECT_EQ(QpdfField(show.out, "P"), enc.P) << what;
+      EXPECT_EQ(Field(show.out, "R"), enc.R) << what;
+      EXPECT_EQ(Field(show.out, "P"), enc.P) << what;
       EXPECT_NE(show.out.find("Supplied password is owner password"), std::string::npos) << what << "\n" << show.out;
       for (const auto& line : enc.qpdfLines) EXPECT_NE(show.out.find(line), std::string::npos) << what << ": " << line;
       const CommandRun showUser = RunCommand("qpdf --show-encryption --password=u " + Quote(*dir_ + out));

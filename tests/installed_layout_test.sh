@@ -43,6 +43,7 @@ if [ "$(id -u)" -ne 0 ] && [ -w "$prefix/bin" ]; then fail "the prefix is writab
 run "$prefix/bin/sarvane-cli" lock --owner o "$inputs/first.pdf" >"$scratch/cli.log" 2>&1 ||
   { cat "$scratch/cli.log" >&2; fail "lock into the current folder failed"; }
 qpdf --show-encryption "$work/first.pdf" | grep "R = 3" >/dev/null || fail "no locked output in the current folder"
+[ ! -e "$home/Sarvane" ] || fail "the command line made ~/Sarvane though its copy went to the current folder"
 
 # With the window's settings and no writable folder beside the program,
 # outputs go to ~/Sarvane; settings and work files stay in the home.
