@@ -20,7 +20,17 @@ std::string SettingsFileName() {
 
 std::string WorkFolder() { return ApplicationHome() + "temp/"; }
 
-std::string TemplatesFolder() { return ExecutableDir(); }
+std::string TemplatesFolder() { return TemplatesFolderFor(ExecutableDir()); }
+
+std::string TemplatesFolderFor(const std::string& executableDir) {
+  // An installed copy keeps read-only data under share/, as the file-system
+  // standard asks; bin/ is no place for folders, and /usr/bin/date is already
+  // a program's name.
+  const std::string installed =
+      std::filesystem::path(executableDir + "../share/sarvane/templates/").lexically_normal().string();
+  return DirectoryExists(installed) ? installed : executableDir;
+}
+
 std::string DefaultOutputFolder() { return WritableOrUserFolder(ExecutableDir()); }
 
 std::string WritableOrUserFolder(const std::string& preferred) {

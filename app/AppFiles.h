@@ -2,7 +2,9 @@
 // Where the tool keeps its files. The settings file and the work folder live
 // in the application home (the executable's folder when writable, else
 // ~/.config/sarvane; SARVANE_HOME overrides both); the view-limit script
-// templates are read from the executable's folder. All folders end with "/".
+// templates are read from share/sarvane/templates/ beside the executable's
+// bin/ folder (an installed copy), else from the executable's folder (a build
+// tree or a portable copy). All folders end with "/".
 #include <string>
 
 namespace sarvane::app {
@@ -14,8 +16,13 @@ std::string SettingsFileName();
 // files in a private folder inside it (app/JobFolder.h).
 std::string WorkFolder();
 
-// The folder that holds date/, url/ and date_url/ with the script templates.
+// The folder that holds date/, url/ and date_url/ with the script templates,
+// for the running executable.
 std::string TemplatesFolder();
+// The same for an executable in executableDir (ending with "/"):
+// executableDir/../share/sarvane/templates/ when that folder exists, else
+// executableDir itself.
+std::string TemplatesFolderFor(const std::string& executableDir);
 
 // The output folder of a first run, and the fall-back for one that vanished
 // or cannot be written: the executable's folder when the user may write

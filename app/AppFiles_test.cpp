@@ -22,6 +22,30 @@ TEST(AppFiles, NamesFollowTheApplicationHomeAndTheExecutable) {
   EXPECT_EQ(DefaultOutputFolder(), ExecutableDir());
 }
 
+// An installed copy reads its templates from share/ beside its bin/ folder;
+// a build tree or a portable copy from its own folder.
+TEST(AppFiles, TemplatesFolderFollowsTheInstalledLayout) {
+  TempHome home;
+  const std::string installed = home.Dir() + "installed/";
+  std::filesystem::create_directories(installed + "bin");
+  std::filesystem::create_directories(installed + "share/sarvane/templates/date");
+  const std::string blocked = home.Dir() + "blocked/";
+  std::filesystem::create_directories(blocked + "bin");
+  std::filesystem::create_directories(blocked + "share/sarvane");
+  WriteFileBytes(blocked + "share/sarvane/templates", "x");
+  std::filesystem::create_directories(home.Dir() + "portable");
+  struct Case {
+    const char* name;
+    std::string executableDir;
+    std::string expected;
+  } const cases[] = {
+      {"installed", installed + "bin/", installed + "share/sarvane/templates/"},
+      {"portable copy", home.Dir() + "portable/", home.Dir() + "portable/"},
+      {"a file where the templates folder would be", blocked + "bin/", blocked + "bin/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TemplatesFolderFor(c.executableDir), c.expected) << c.name;
+}
+
 // An installed copy cannot write beside its executable: outputs then go to
 // ~/Sarvane/, made on first use.
 TEST(AppFiles, OutputFolderFallsBackToOneInTheUsersHome) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/AppFiles.h"
 #include "app/AppResStrings.h"
 #include "pdf/document/DocumentScripts.h"
 #include "pdf/document/Messages.h"
@@ -105,9 +106,9 @@ bool IsSafeLimitURL(const std::string& url) {
 }
 
 std::string ViewLimitTemplatePath(bool dateActive, bool urlActive) {
-  if (dateActive && urlActive) return ExecutableDir() + "date_url/usr_script.txt";
-  if (dateActive) return ExecutableDir() + "date/usr_script.txt";
-  if (urlActive) return ExecutableDir() + "url/usr_script.txt";
+  if (dateActive && urlActive) return TemplatesFolder() + "date_url/usr_script.txt";
+  if (dateActive) return TemplatesFolder() + "date/usr_script.txt";
+  if (urlActive) return TemplatesFolder() + "url/usr_script.txt";
   return std::string();
 }
 

@@ -63,8 +63,8 @@ class ViewLimits {
   int& failure_;
 };
 
-// The page template for the limits that are on, under the folder of the
-// executable; empty when neither is.
+// The page template for the limits that are on, in the templates folder
+// (app/AppFiles.h); empty when neither is.
 std::string ViewLimitTemplatePath(bool dateActive, bool urlActive);
 // The document-level template beside a page template.
 std::string DocumentTemplatePath(const std::string& pageTemplatePath);

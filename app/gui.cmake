@@ -31,8 +31,5 @@ set_target_properties(gui_test PROPERTIES AUTOMOC ON)
 add_dependencies(gui_test sarvane)
 target_compile_definitions(gui_test PRIVATE SARVANE_GUI_EXE="$<TARGET_FILE:sarvane>")
 
-include(GNUInstallDirs)
+# Its desktop entry and icons are installed by packaging/.
 install(TARGETS sarvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/sarvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/sarvane.svg
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -11,6 +11,12 @@ function(sarvane_add_test name)
   target_compile_definitions(${name} PRIVATE
     SARVANE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SARVANE_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT SARVANE_TESTS)
+    # Still declared, so that a folder's settings on the target hold, but
+    # neither built by default nor run: a package build compiles the programs only.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   # Every case has a deadline, so that a hang fails the run instead of
   # stalling it; the slowest case takes well under a minute.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
