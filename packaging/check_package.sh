@@ -59,7 +59,7 @@ check_layout() {
     usr/share/icons/hicolor/scalable/apps/sarvane.svg
     usr/share/man/man1/sarvane-cli.1.gz
     usr/share/man/man1/sarvane.1.gz
-    usr/share/metainfo/io.github.sarvane.sarvane.metainfo.xml
+    usr/share/metainfo/invalid.sarvane.sarvane.metainfo.xml
   )
   local size kind file
   for size in 16 22 24 32 48 64 128 256; do
@@ -99,7 +99,7 @@ check_layout() {
 
 check_metadata() {
   desktop-file-validate "$root/usr/share/applications/sarvane.desktop" || fail "desktop-file-validate failed"
-  local metainfo=$root/usr/share/metainfo/io.github.sarvane.sarvane.metainfo.xml
+  local metainfo=$root/usr/share/metainfo/invalid.sarvane.sarvane.metainfo.xml
   appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli validate failed"
   grep -q '<launchable type="desktop-id">sarvane.desktop</launchable>' "$metainfo" ||
     fail "the AppStream metadata does not launch sarvane.desktop"
