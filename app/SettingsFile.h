@@ -19,8 +19,11 @@
 
 namespace sarvane::app {
 
-// Allowed address of the URL limit until the user types another.
-inline constexpr const char* kDefaultLockURL = kMakerHomePage;
+// Allowed address of the URL limit until the user types one: none. An
+// address of ours would be no page of the user's, and any made-up one would
+// lock copies to a site nobody reads them on; a lock with the limit on and
+// no address is refused (LockJob::RefusalBeforeLoading).
+inline constexpr const char* kDefaultLockURL = "";
 
 // The passwords are XOR-ed with this byte in the file. It hides them from a
 // casual look and is no protection. A C0 control byte is used because no
@@ -65,18 +68,20 @@ struct AppSettings {
   std::string OutPath;
 };
 
-// The first-run values: all defaults, OutPath = the executable's folder.
+// The first-run values: all defaults, OutPath = DefaultOutputFolder(),
+// which this does not create.
 AppSettings DefaultSettings();
 
 // Reads the settings file. A missing file, or a missing or non-numeric key,
 // gives that key's default. Integers may be decimal or 0x hexadecimal.
-// An OutPath that names no existing folder becomes the executable's folder;
-// an existing one is given its trailing "/" so that a file name can be
-// joined to it directly.
+// An OutPath that is missing or names no writable folder becomes
+// DefaultOutputFolder(), created for the copies about to go there; an
+// existing one is given its trailing "/" so that a file name can be joined
+// to it directly.
 AppSettings ReadSettings();
 AppSettings ReadSettings(const std::string& fileName);
-// The same; replacedOutPath receives the file's OutPath when it named no
-// writable folder and was replaced, else is cleared.
+// The same; replacedOutPath receives the file's OutPath when it named a
+// folder that is not writable and was replaced, else is cleared.
 AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath);
 
 // Why a lock with these settings must not run, empty when it may: security

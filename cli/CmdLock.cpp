@@ -1,8 +1,11 @@
 // sarvane-cli lock: for each file, what the window does when the file is
 // chosen and the create button is pressed. Files are locked in parallel,
 // each as a job of its own with its own document and work folder.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -83,13 +86,21 @@ const char kLockUsage[] =
 // and in their order, and the files follow each other as given: the first
 // unfinished file writes through, the lines of the files after it wait
 // until it is done.
+//
+// On a terminal, a run that has lasted a second shows the progress of the
+// file whose lines are written through on a line of its own, rewritten in
+// place and cleared before the next status line; a short run, or standard
+// error going to a file or pipe, gets the status lines alone.
 class OrderedLines {
  public:
-  explicit OrderedLines(size_t files) : held_(files), done_(files, false) {}
+  explicit OrderedLines(size_t files)
+      : held_(files), done_(files, false), showProgress_(isatty(STDERR_FILENO) == 1),
+        start_(std::chrono::steady_clock::now()) {}
 
   void Line(size_t file, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (file == next_) {
+      ClearProgress();
       std::cerr << text << '\n';
       std::cerr.flush();
     } else {
@@ -98,9 +109,19 @@ class OrderedLines {
     }
   }
 
+  void Progress(size_t file, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!showProgress_ || file != next_) return;
+    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    std::cerr << "\r\x1b[K" << text;
+    std::cerr.flush();
+    progressShown_ = true;
+  }
+
   void Done(size_t file) {
     std::lock_guard<std::mutex> lock(mutex_);
     done_[file] = true;
+    ClearProgress();
     while (next_ < done_.size() && done_[next_]) {
       if (++next_ < held_.size()) {
         std::cerr << held_[next_];
@@ -111,11 +132,29 @@ class OrderedLines {
   }
 
  private:
+  void ClearProgress() {
+    if (!progressShown_) return;
+    std::cerr << "\r\x1b[K";
+    progressShown_ = false;
+  }
+
   std::mutex mutex_;
   std::vector<std::string> held_;
   std::vector<bool> done_;
   size_t next_ = 0;
+  const bool showProgress_;
+  const std::chrono::steady_clock::time_point start_;
+  bool progressShown_ = false;
 };
+
+const char* StageName(sarvane::app::JobStage stage) {
+  switch (stage) {
+    case sarvane::app::JobStage::Reading: return sarvane::app::kSStageReading;
+    case sarvane::app::JobStage::Limiting: return sarvane::app::kSStageLimiting;
+    case sarvane::app::JobStage::Writing: return sarvane::app::kSStageWriting;
+  }
+  return "";
+}
 
 // One job's surroundings on a terminal: status lines and message boxes as
 // lines on standard error.
@@ -139,9 +178,12 @@ class TerminalHost : public LockJobHost {
     last_.clear();
     lines_.Line(file_, std::string("sarvane-cli: ") + e.what());
   }
-  void ShowWarning(const std::string& text) override {
+  void ShowWarning(const sarvane::pdf::Warning& warning) override {
     last_.clear();
-    lines_.Line(file_, "sarvane-cli lock: warning: " + text);
+    lines_.Line(file_, "sarvane-cli lock: warning: " + warning.Message);
+  }
+  void ShowProgress(const std::string& fileName, sarvane::app::JobStage stage, int percent) override {
+    lines_.Progress(file_, fileName + " " + StageName(stage) + " " + std::to_string(percent) + "%");
   }
 
  private:
