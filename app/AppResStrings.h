@@ -6,6 +6,8 @@ namespace sarvane::app {
 // The maker, shown on the About tab. There is no public site or mail
 // address to point to, so the tab names the maker and links nowhere.
 inline constexpr char kMakerName[] = "Sarvane Project";
+// Where this copy keeps its settings, on the About tab.
+inline constexpr char kSSettingsFileAt[] = "設定ファイル: %s";
 
 inline constexpr char kSCannotWriteFile[] = "%s に書き込めません";
 
@@ -51,7 +53,7 @@ inline constexpr char kSUserPasswordName[] = "ユーザ権限";
 inline constexpr char kSInputIsFolder[] = "%s はフォルダです。PDF ファイルを選んでください";
 inline constexpr char kSInputNotFile[] = "%s は通常のファイルではありません";
 inline constexpr char kSInputNotPdf[] =
-    "%s は PDF ファイルではありません (先頭の 1024 バイトに %%PDF- がありません)。PDF ファイルを選んでください";
+    "%s は PDF ファイルではありません。PDF ファイルを選んでください。\n\n詳細: 先頭の 1024 バイトに %%PDF- がありません";
 // A create press that cannot lock what is selected.
 inline constexpr char kSNotLoaded[] = "%s は読み込めていないため、ロックできません。もう一度ファイルを選んでください";
 inline constexpr char kSInputMissing[] = "%s が見つかりません。移動または削除されていないか確かめてください";

@@ -4,8 +4,8 @@
 //
 // Two halves run at different moments. The selection step (LoadInputFile)
 // runs as soon as a file is chosen: it loads the input, unlocking it with the
-// unlock password when it is encrypted, and records its PDF version and page
-// count; the loaded document is kept. The create press (CreatePress, which
+// unlock password (or one the host asks for) when it is encrypted, and
+// records its PDF version and page count; the loaded document is kept. The create press (CreatePress, which
 // runs RunLockJob) adds the view limit to that document, sets the chosen
 // passwords, level and permissions, and saves it once, straight into the
 // output folder under the input's file name, with the input's header
@@ -58,8 +58,8 @@ std::string VersionText(sarvane::pdf::doc::PdfVersion version);
 
 class LockJob {
  public:
-  // The settings are the owner's live values (the window updates them from
-  // its controls; the command line fills them once); the job only reads
+  // The settings stay the owner's (the window hands a copy taken when each
+  // step starts; the command line fills them once); the job only reads
   // them. Creates the work folder.
   LockJob(LockJobHost& host, const AppSettings& settings);
   ~LockJob();
@@ -76,7 +76,8 @@ class LockJob {
   // host's exception report and gives false. An encrypted input that the
   // unlock password does not open (or opens with user rights only) is
   // asked for through the host's AskPassword until it opens or the person
-  // declines (fCancelled); a host that cannot ask gets the old messages.
+  // declines (fCancelled); where the host cannot ask, the wrong password
+  // and the user rights are said in an error message.
   bool LoadInputFile(const std::string& path);
   // The create press on the current input: nothing at all when it is empty
   // or names no existing file; otherwise runs the job and shows name +

@@ -248,7 +248,9 @@ TEST_F(LockJobRun, ACancelledStepLeavesNothingBehind) {
     };
     const bool selected = job.LoadInputFile(input);
     EXPECT_EQ(selected, c.stage != JobStage::Reading);
-    if (selected) EXPECT_FALSE(job.CreatePress(input));
+    if (selected) {
+      EXPECT_FALSE(job.CreatePress(input));
+    }
     EXPECT_EQ(job.FailureFlag(), fCancelled);
     EXPECT_EQ(h.statuses.back(), c.status);
     EXPECT_TRUE(h.messages.empty());

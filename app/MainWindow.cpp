@@ -633,7 +633,15 @@ QWidget* MainWindow::BuildAboutTab() {
   lines->addWidget(maker);
   lines->addWidget(version, 0, Qt::AlignRight);
 
+  // Which settings file this copy reads: beside the program in a portable
+  // copy, in the user's configuration folder otherwise.
+  auto* settingsFile = new QLabel(FromPath(Format(kSSettingsFileAt, SettingsFileName())));
+  settingsFile->setObjectName("settingsFile");
+  settingsFile->setWordWrap(true);
+  settingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
   auto* column = Tight(new QVBoxLayout(tab), 8, 8, 8, 8, 0);
+  column->addWidget(settingsFile);
   column->addStretch(1);
   column->addWidget(panel, 0, Qt::AlignRight);
   return tab;

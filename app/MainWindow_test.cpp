@@ -383,6 +383,8 @@ TEST_F(MainWindowTest, ControlsCarryTheirTexts) {
     EXPECT_EQ(tabs->tabText(i).toStdString(), pages[i][1]);
   }
   EXPECT_EQ(tabs->currentIndex(), 0);
+  // The About tab says which settings file this copy keeps.
+  EXPECT_EQ(Find<QLabel>(*form, "settingsFile")->text().toStdString(), "設定ファイル: " + SettingsFileName());
   // The output folder is set where the other settings of a lock are.
   EXPECT_TRUE(tabs->widget(1)->isAncestorOf(Find(*form, "outputFolder")));
 
@@ -1149,7 +1151,7 @@ TEST_F(MainWindowTest, FailuresSayWhyInJapaneseAfterTheStatus) {
     std::string loadMessage;  // the start of the message after the load
   };
   const Case cases[] = {
-      {"not a PDF at all", text, Format(kSInputNotPdf, "letter.pdf")},
+      {"not a PDF at all", text, "letter.pdf は PDF ファイルではありません。PDF ファイルを選んでください。\n\n詳細: "},
       {"damaged past repair", cut, std::string("cut.pdf を読み込めませんでした。\n") + kSFailDamaged + "\n\n詳細: "},
   };
   for (const Case& c : cases) {

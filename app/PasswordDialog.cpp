@@ -34,7 +34,7 @@ PasswordDialog::PasswordDialog(const PasswordRequest& request, QWidget* owner) :
   password_ = new QLineEdit(this);
   password_->setObjectName("password");
   password_->setEchoMode(QLineEdit::Password);
-  password_->setMinimumWidth(260);
+  password_->setMinimumWidth(340);
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);

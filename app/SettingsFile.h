@@ -53,15 +53,15 @@ struct AppSettings {
   // BT: the encryption choice's item index: 0 = "128bits", 1 = "40bits",
   // 2 = "AES 256bits".
   int32_t EncryptionChoice = 0;
-  // [Pass] unlock, owner and user password (EditOpenPW, EditOwnerPW, EditUserPW).
+  // [Pass] unlock, owner and user password (解除, オーナ権限, ユーザ).
   std::string Open;
   std::string Owner;
   std::string User;
   // [PDF]
-  bool LockDateOn = false;  // CheckBoxLockDate
-  bool LockURLOn = false;   // CheckBoxLockURL
-  std::string LockURL = kDefaultLockURL;  // EditURL
-  // The limit date as yyyy/MM/dd (MonthCalendar1); not kept in the file.
+  bool LockDateOn = false;  // 閲覧期限を付ける
+  bool LockURLOn = false;   // URL制限をつける
+  std::string LockURL = kDefaultLockURL;  // the allowed address
+  // The limit date as yyyy/MM/dd (the calendar); not kept in the file.
   std::string LimitDate;
   // Output folder, always ending with "/". Empty only in a default-constructed
   // value; ReadSettings and DefaultSettings fill it.
@@ -111,7 +111,7 @@ std::string UnscramblePassword(std::string_view stored);
 // The encryption level a BT value stands for: 0 RC4 128-bit, 2 AES-256, any
 // other value RC4 40-bit (what every value but 0 meant before AES came).
 sarvane::pdf::EncryptionLevel EncryptionLevelOf(int32_t bt);
-// The RadioGroup1 item a BT value selects: -1 none (below 0); past the items
+// The encryption item a BT value selects: -1 none (below 0); past the items
 // the 40-bit one, as before the third item was added.
 int32_t RadioGroupIndexOf(int32_t bt);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -26,6 +25,7 @@
 #include "app/ViewLimit.h"
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
+#include "cli/StatusLines.h"
 #include "pdf/crypt/Passwords.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -36,6 +36,7 @@ namespace {
 using sarvane::app::LockJobHost;
 using sarvane::app::LockJob;
 using sarvane::app::AppSettings;
+using sarvane::cli::StatusLines;
 
 const char kLockUsage[] =
     "usage: sarvane-cli lock [OPTIONS] FILE...\n"
@@ -82,71 +83,6 @@ const char kLockUsage[] =
     "of each copy written follows its lines.\n"
     "Exit status: 0 when every file was locked, 1 otherwise.\n";
 
-// The status lines of files locked at once. Each file's lines stay together
-// and in their order, and the files follow each other as given: the first
-// unfinished file writes through, the lines of the files after it wait
-// until it is done.
-//
-// On a terminal, a run that has lasted a second shows the progress of the
-// file whose lines are written through on a line of its own, rewritten in
-// place and cleared before the next status line; a short run, or standard
-// error going to a file or pipe, gets the status lines alone.
-class OrderedLines {
- public:
-  explicit OrderedLines(size_t files)
-      : held_(files), done_(files, false), showProgress_(isatty(STDERR_FILENO) == 1),
-        start_(std::chrono::steady_clock::now()) {}
-
-  void Line(size_t file, const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (file == next_) {
-      ClearProgress();
-      std::cerr << text << '\n';
-      std::cerr.flush();
-    } else {
-      held_[file] += text;
-      held_[file] += '\n';
-    }
-  }
-
-  void Progress(size_t file, const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!showProgress_ || file != next_) return;
-    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-    std::cerr << "\r\x1b[K" << text;
-    std::cerr.flush();
-    progressShown_ = true;
-  }
-
-  void Done(size_t file) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_[file] = true;
-    ClearProgress();
-    while (next_ < done_.size() && done_[next_]) {
-      if (++next_ < held_.size()) {
-        std::cerr << held_[next_];
-        std::string().swap(held_[next_]);
-      }
-    }
-    std::cerr.flush();
-  }
-
- private:
-  void ClearProgress() {
-    if (!progressShown_) return;
-    std::cerr << "\r\x1b[K";
-    progressShown_ = false;
-  }
-
-  std::mutex mutex_;
-  std::vector<std::string> held_;
-  std::vector<bool> done_;
-  size_t next_ = 0;
-  const bool showProgress_;
-  const std::chrono::steady_clock::time_point start_;
-  bool progressShown_ = false;
-};
-
 const char* StageName(sarvane::app::JobStage stage) {
   switch (stage) {
     case sarvane::app::JobStage::Reading: return sarvane::app::kSStageReading;
@@ -160,7 +96,7 @@ const char* StageName(sarvane::app::JobStage stage) {
 // lines on standard error.
 class TerminalHost : public LockJobHost {
  public:
-  TerminalHost(OrderedLines& lines, size_t file) : lines_(lines), file_(file) {}
+  TerminalHost(StatusLines& lines, size_t file) : lines_(lines), file_(file) {}
   void ShowStatus(const std::string& text) override {
     // The status line shows the same text twice at the end of a job; a
     // terminal needs it once.
@@ -187,7 +123,7 @@ class TerminalHost : public LockJobHost {
   }
 
  private:
-  OrderedLines& lines_;
+  StatusLines& lines_;
   size_t file_;
   std::string last_;
 };
@@ -222,7 +158,7 @@ bool LockOne(const AppSettings& settings, const std::string& file, TerminalHost&
 
 // Locks the files on up to jobs threads. True when every file was locked.
 bool LockAll(const AppSettings& settings, const std::vector<std::string>& files, int jobs) {
-  OrderedLines lines(files.size());
+  StatusLines lines(files.size(), std::cerr, isatty(STDERR_FILENO) == 1);
   std::atomic<size_t> next{0};
   std::atomic<bool> allOk{true};
   // Outputs are named after their inputs: a later input of the same file
