@@ -130,6 +130,8 @@ void LockJob::Progress(int percent) {
 }
 
 bool LockJob::Cancelled(const std::string& input, const char* suffix) {
+  // Answered: the next step runs unless it is asked to stop in turn.
+  cancelRequested_ = false;
   failure_ = fCancelled;
   DropInput();
   Status(input, suffix);
@@ -176,7 +178,6 @@ void LockJob::PDFDocPassword(std::string& password, bool& continueAsking, int tr
 
 bool LockJob::LoadInputFile(const std::string& path) {
   currentInput_ = path;
-  cancelRequested_ = false;
   // Whatever happens now, the document of an earlier selection must not be
   // locked in this input's name.
   DropInput();
@@ -265,7 +266,6 @@ bool LockJob::CreatePress() {
 
 bool LockJob::CreatePress(const std::string& input) {
   lastPressRaised_ = false;
-  cancelRequested_ = false;
   if (input.empty() || !FileExists(input)) return false;
   auto raised = [&](const std::exception& e) {
     lastPressRaised_ = true;

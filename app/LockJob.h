@@ -131,8 +131,11 @@ class LockJob {
 
   // Asks the running step to stop at its next progress point; callable from
   // any thread. The step ends as cancelled (fCancelled): a selection keeps
-  // nothing of its input, a lock leaves no copy and no temporary file.
+  // nothing of its input, a lock leaves no copy and no temporary file. A
+  // request made before a step starts stops it at its first point; one
+  // that came too late for its step is dropped with ClearCancelRequest.
   void RequestCancel() { cancelRequested_ = true; }
+  void ClearCancelRequest() { cancelRequested_ = false; }
 
   // --- state ---
   const std::string& CurrentInput() const { return currentInput_; }

@@ -230,10 +230,12 @@ TEST_F(LockJobRun, ACancelledStepLeavesNothingBehind) {
   settings.LimitDate = "2099/12/31";
   struct Case {
     JobStage stage;
-    int atPercent;
+    int atPercent;  // -1: asked before the step starts
     std::string status;
   };
   const Case cases[] = {
+      // A click on cancel just as the step starts still stops it.
+      {JobStage::Reading, -1, "doc.pdfの読み込み中止"},
       {JobStage::Reading, 10, "doc.pdfの読み込み中止"},
       {JobStage::Limiting, 0, "doc.pdfの処理中止"},
       {JobStage::Writing, 50, "doc.pdfの処理中止"},
@@ -246,6 +248,7 @@ TEST_F(LockJobRun, ACancelledStepLeavesNothingBehind) {
     h.onProgress = [&](JobStage stage, int percent) {
       if (stage == c.stage && percent >= c.atPercent) job.RequestCancel();
     };
+    if (c.atPercent < 0) job.RequestCancel();
     const bool selected = job.LoadInputFile(input);
     EXPECT_EQ(selected, c.stage != JobStage::Reading);
     if (selected) {

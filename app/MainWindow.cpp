@@ -983,6 +983,9 @@ void MainWindow::StartStep(Step step, const std::string& path) {
     heldErrors_.clear();
     heldWarnings_.clear();
   }
+  // A cancel that came after the last step's last progress point is no
+  // request to stop this one.
+  lockJob_->ClearCancelRequest();
   busy_ = true;
   ShowRunning(true);
   worker_ = std::thread([this, step, path] {

@@ -139,14 +139,18 @@ bool LockOne(const AppSettings& settings, const std::string& file, TerminalHost&
       host.ShowErrorMessage(refusal);
       return false;
     }
-    bool selected = job.LoadInputFile(file);
-    bool locked = job.CreatePress();
-    if (selected && locked) {
+    // A file that did not load has said why; its job ends there.
+    if (!job.LoadInputFile(file)) {
+      host.ShowStatus(sarvane::ExtractFileName(file) + sarvane::app::kSJobFailed);
+      return false;
+    }
+    const bool locked = job.CreatePress();
+    if (locked) {
       std::error_code ec;
       const std::filesystem::path written = std::filesystem::absolute(job.OutputFileName(file), ec);
       host.ShowErrorMessage("sarvane-cli: written to " + (ec ? job.OutputFileName(file) : written.string()));
     }
-    return selected && locked;
+    return locked;
   } catch (const std::bad_alloc&) {
     host.ReportException(std::runtime_error(file + ": out of memory"));
     return false;
