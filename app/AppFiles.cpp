@@ -12,11 +12,7 @@
 
 namespace sarvane::app {
 
-std::string SettingsFileName() {
-  std::string exe = ExecutablePath();
-  std::string base = exe.empty() ? std::string("sarvane") : ExtractFileName(exe);
-  return ApplicationHome() + ChangeFileExt(base, ".ini");
-}
+std::string SettingsFileName() { return ApplicationHome() + kSettingsFileName; }
 
 std::string WorkFolder() { return ApplicationHome() + "temp/"; }
 
@@ -31,17 +27,18 @@ std::string TemplatesFolderFor(const std::string& executableDir) {
   return DirectoryExists(installed) ? installed : executableDir;
 }
 
-std::string DefaultOutputFolder() { return WritableOrUserFolder(ExecutableDir()); }
-
-std::string WritableOrUserFolder(const std::string& preferred) {
-  // A copy run from a folder of its own keeps its outputs beside it; an
-  // installed one cannot write there and uses a folder in the user's home.
-  if (IsWritableFolder(preferred)) return IncludeTrailingPathDelimiter(preferred);
+std::string DefaultOutputFolder() {
+  // A portable copy keeps its copies beside it; an installed one in the
+  // user's home, where a file manager shows them.
+  if (std::string portable = PortableHome(); !portable.empty()) return portable;
   const char* home = std::getenv("HOME");
-  const std::string dir = std::string(home && *home ? home : "/tmp") + "/Sarvane/";
+  return std::string(home && *home ? home : "/tmp") + "/Sarvane/";
+}
+
+std::string CreateOutputFolder(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return dir;
+  return IncludeTrailingPathDelimiter(dir);
 }
 
 bool IsWritableFolder(const std::string& dir) {

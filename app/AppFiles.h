@@ -1,15 +1,16 @@
 #pragma once
 // Where the tool keeps its files. The settings file and the work folder live
-// in the application home (the executable's folder when writable, else
-// ~/.config/sarvane; SARVANE_HOME overrides both); the view-limit script
-// templates are read from share/sarvane/templates/ beside the executable's
-// bin/ folder (an installed copy), else from the executable's folder (a build
-// tree or a portable copy). All folders end with "/".
+// in the application home (platform/Paths.h: beside the executable in a
+// portable copy, else ~/.config/sarvane; SARVANE_HOME overrides both); the
+// view-limit script templates are read from share/sarvane/templates/ beside
+// the executable's bin/ folder (an installed copy), else from the
+// executable's folder (a build tree or a portable copy). All folders end
+// with "/".
 #include <string>
 
 namespace sarvane::app {
 
-// The executable's file name with ".ini", in the application home.
+// "sarvane.ini" in the application home.
 std::string SettingsFileName();
 
 // The work folder "temp/" in the application home. Each job keeps its work
@@ -25,12 +26,13 @@ std::string TemplatesFolder();
 std::string TemplatesFolderFor(const std::string& executableDir);
 
 // The output folder of a first run, and the fall-back for one that vanished
-// or cannot be written: the executable's folder when the user may write
-// there (a portable copy), else ~/Sarvane/, created when needed.
+// or cannot be written: a portable copy's own folder, else ~/Sarvane/ (for
+// root too). Only named here; CreateOutputFolder makes it.
 std::string DefaultOutputFolder();
 
-// preferred when it is a writable folder, else ~/Sarvane/ (created).
-std::string WritableOrUserFolder(const std::string& preferred);
+// Creates dir with its missing parents, for copies about to be written
+// there; returns it with its trailing "/".
+std::string CreateOutputFolder(const std::string& dir);
 
 // Whether dir is a folder this process may create files in.
 bool IsWritableFolder(const std::string& dir);

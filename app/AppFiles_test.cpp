@@ -13,13 +13,11 @@ using testing::ModeOf;
 using testing::TempHome;
 using testing::WriteFileBytes;
 
-TEST(AppFiles, NamesFollowTheApplicationHomeAndTheExecutable) {
+TEST(AppFiles, NamesFollowTheApplicationHome) {
   TempHome home;
-  // The test binary stands in for the tool's executable.
-  EXPECT_EQ(SettingsFileName(), home.Dir() + ExtractFileName(ExecutablePath()) + ".ini");
+  EXPECT_EQ(SettingsFileName(), home.Dir() + "sarvane.ini");
   EXPECT_EQ(WorkFolder(), home.Dir() + "temp/");
   EXPECT_EQ(TemplatesFolder(), ExecutableDir());
-  EXPECT_EQ(DefaultOutputFolder(), ExecutableDir());
 }
 
 // An installed copy reads its templates from share/ beside its bin/ folder;
@@ -46,30 +44,23 @@ TEST(AppFiles, TemplatesFolderFollowsTheInstalledLayout) {
   for (const Case& c : cases) EXPECT_EQ(TemplatesFolderFor(c.executableDir), c.expected) << c.name;
 }
 
-// An installed copy cannot write beside its executable: outputs then go to
-// ~/Sarvane/, made on first use.
-TEST(AppFiles, OutputFolderFallsBackToOneInTheUsersHome) {
-  TempHome home;
+// Copies go where the settings live in a portable copy (SARVANE_HOME stands
+// for one here), else to ~/Sarvane/ - root's too. The folder is only named:
+// a run that writes elsewhere must not leave an empty one behind.
+TEST(AppFiles, DefaultOutputFolderIsThePortableFolderElseOneInTheHome) {
   const char* savedHome = getenv("HOME");
   const std::string saved = savedHome ? savedHome : "";
-  setenv("HOME", (home.Dir() + "user").c_str(), 1);
-  const std::string userFolder = home.Dir() + "user/Sarvane/";
-  struct Case {
-    const char* name;
-    std::string preferred;
-    std::string expected;
-  } const cases[] = {
-      {"writable folder", home.Dir() + "temp", home.Dir() + "temp/"},
-      {"missing folder", home.Dir() + "gone/", userFolder},
-      {"a file, not a folder", home.Dir() + "file", userFolder},
-      {"empty", "", userFolder},
-  };
-  std::filesystem::create_directories(home.Dir() + "temp");
-  WriteFileBytes(home.Dir() + "file", "x");
-  for (const Case& c : cases) {
-    EXPECT_EQ(WritableOrUserFolder(c.preferred), c.expected) << c.name;
+  {
+    TempHome home;
+    EXPECT_EQ(DefaultOutputFolder(), home.Dir());
   }
-  EXPECT_TRUE(DirectoryExists(userFolder));
+  TempHome user;
+  unsetenv("SARVANE_HOME");
+  setenv("HOME", (user.Dir() + "user").c_str(), 1);
+  EXPECT_EQ(DefaultOutputFolder(), user.Dir() + "user/Sarvane/");
+  EXPECT_FALSE(DirectoryExists(user.Dir() + "user/Sarvane"));
+  EXPECT_EQ(CreateOutputFolder(user.Dir() + "user/Sarvane"), user.Dir() + "user/Sarvane/");
+  EXPECT_TRUE(DirectoryExists(user.Dir() + "user/Sarvane"));
   setenv("HOME", saved.c_str(), 1);
 }
 

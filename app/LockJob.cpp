@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <system_error>
 
@@ -21,6 +22,24 @@ namespace sarvane::app {
 namespace fs = std::filesystem;
 using sarvane::pdf::PermissionSet;
 using namespace sarvane::pdf::doc;
+
+namespace {
+
+// Thrown from a progress point when the user asked the step to stop. It is
+// no library error, so the library lets it pass (its cleanup runs) and the
+// job catches it before anything else does.
+struct StepCancelled {};
+
+// Readers take a file whose first kilobyte holds the PDF marker; a file
+// without it is something else, whatever its name.
+bool HasPdfMarker(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[1024];
+  in.read(head, sizeof head);
+  return std::string_view(head, static_cast<size_t>(in.gcount())).find("%PDF-") != std::string_view::npos;
+}
+
+}  // namespace
 
 // --------------------------------------------------------------- helpers
 
@@ -56,7 +75,8 @@ LockJob::LockJob(LockJobHost& host, const AppSettings& settings)
     PDFDocPassword(password, continueAsking, tries);
   };
   // A repaired input is the user's to know about, even when nothing was lost.
-  doc.OnWarning = [this](const sarvane::pdf::Warning& warning) { host_.ShowWarning(warning.Message); };
+  doc.OnWarning = [this](const sarvane::pdf::Warning& warning) { host_.ShowWarning(warning); };
+  doc.OnIOProgress = [this](int percent) { Progress(percent); };
   CreateWorkFolder();
 }
 
@@ -91,22 +111,64 @@ Failure LockJob::FailBecause(std::string reason) {
   return fFailed;
 }
 
-Failure LockJob::LoadInputDocument(const std::string& fileName) {
+void LockJob::BeginStage(const std::string& input, JobStage stage) {
+  stageInput_ = ExtractFileName(input);
+  stage_ = stage;
+  stagePercent_ = -1;
+  Progress(0);
+}
+
+void LockJob::Progress(int percent) {
+  if (cancelRequested_) throw StepCancelled{};
+  // The reader's points do not rise steadily (10, 75, 30, ...): what is
+  // shown only rises.
+  percent = std::clamp(percent, 0, 100);
+  if (percent <= stagePercent_) return;
+  stagePercent_ = percent;
+  host_.ShowProgress(stageInput_, stage_, percent);
+  if (OnProgressPoint) OnProgressPoint(stage_, percent);
+}
+
+bool LockJob::Cancelled(const std::string& input, const char* suffix) {
+  // Answered: the next step runs unless it is asked to stop in turn.
+  cancelRequested_ = false;
+  failure_ = fCancelled;
+  DropInput();
+  Status(input, suffix);
+  return false;
+}
+
+Failure LockJob::LoadInputDocument(const std::string& fileName, const std::string& firstPassword) {
   passwordOffered_ = false;
+  passwordDeclined_ = false;
+  firstPassword_ = firstPassword;
   failure_ = fNone;
   const bool loaded = PDFDoc_->LoadDocument(fileName);
   // The password handler marks a refused unlock password as a failure.
-  return loaded && failure_ == fNone ? fNone : fFailed;
+  if (loaded && failure_ == fNone) return fNone;
+  return passwordDeclined_ ? fCancelled : fFailed;
 }
 
-void LockJob::PDFDocPassword(std::string& password, bool& continueAsking, int) {
-  password = settings_.Open;
+void LockJob::PDFDocPassword(std::string& password, bool& continueAsking, int tries) {
   if (!passwordOffered_) {
+    password = firstPassword_;
     passwordOffered_ = true;
     continueAsking = true;
     return;
   }
-  // Asked again in the same load: the unlock password was refused.
+  // Asked again in the same load: the password offered last was refused.
+  if (host_.CanAskPassword()) {
+    const PasswordRequest request{ExtractFileName(currentInput_),
+                                  tries <= 1 && firstPassword_.empty() ? PasswordRequest::Needed
+                                                                       : PasswordRequest::Wrong};
+    if (std::optional<std::string> answer = host_.AskPassword(request)) {
+      password = *answer;
+      continueAsking = true;
+      return;
+    }
+    passwordDeclined_ = true;
+  }
+  password = firstPassword_;
   passwordOffered_ = false;
   failure_ = fFailed;
   continueAsking = false;
@@ -124,21 +186,28 @@ bool LockJob::LoadInputFile(const std::string& path) {
   host_.ProcessMessages();
   if (std::string refusal = InputRefusal(path); !refusal.empty()) {
     failure_ = fFailed;
-    host_.ShowErrorMessage(refusal);
     Status(path, kSReadError);
+    host_.ShowErrorMessage(refusal);
     return false;
   }
   try {
+    BeginStage(path, JobStage::Reading);
     failure_ = SelectInput(path);
+  } catch (const StepCancelled&) {
+    return Cancelled(path, kSReadCancelled);
   } catch (const std::bad_alloc&) {
     return SelectionRaised(path, Exception(Format(kSOutOfMemory, ExtractFileName(path))));
   } catch (const std::exception& e) {
     return SelectionRaised(path, e);
   }
+  if (failure_ == fCancelled) return Cancelled(path, kSReadCancelled);
   // A refused selection keeps nothing of the input.
   if (failure_ != fNone) DropInput();
   bool ok = failure_ == fNone;
   Status(path, ok ? kSReadDone : kSReadError);
+  // The status says the outcome first; the message box then says why.
+  if (failure_ == fFailed) host_.ShowErrorMessage(kSWrongPassword);
+  if (failure_ == fUserRights) host_.ShowErrorMessage(kSUserRightsOnly);
   host_.ProcessMessages();
   if (ok) selectedInput_ = path;
   return ok;
@@ -155,23 +224,33 @@ bool LockJob::SelectionRaised(const std::string& path, const std::exception& e) 
 std::string LockJob::InputRefusal(const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
-  return Format(fs::is_directory(status) ? kSInputIsFolder : kSInputNotFile, path);
+  if (ec || !fs::exists(status)) return {};
+  if (!fs::is_regular_file(status)) return Format(fs::is_directory(status) ? kSInputIsFolder : kSInputNotFile, path);
+  // Said before the reader's "Invalid PDF Header", which means nothing to
+  // someone who dropped a document of another kind.
+  if (!HasPdfMarker(path)) return Format(kSInputNotPdf, ExtractFileName(path));
+  return {};
 }
 
 Failure LockJob::SelectInput(const std::string& path) {
-  if (LoadInputDocument(path) != fNone) {
-    host_.ShowErrorMessage(kSWrongPassword);
-    return fFailed;
-  }
-  if (!PDFDoc_->Encryption().ChangeAllowed()) {
-    // The input opened with its user password only: its protection is not
-    // ours to change.
-    host_.ShowErrorMessage(kSUserRightsOnly);
-    return fUserRights;
-  }
+  if (Failure failure = LoadInputDocument(path, settings_.Open); failure != fNone) return failure;
+  if (Failure failure = OpenAsOwner(path); failure != fNone) return failure;
   recordedVersion_ = PDFDoc_->PDFVersion();
   inputPageCount_ = PDFDoc_->PageCount();
+  return fNone;
+}
+
+Failure LockJob::OpenAsOwner(const std::string& path) {
+  // An input opened with its user password only: its protection is not
+  // ours to change unless the owner password comes.
+  while (!PDFDoc_->Encryption().ChangeAllowed()) {
+    if (!host_.CanAskPassword()) return fUserRights;
+    std::optional<std::string> owner =
+        host_.AskPassword(PasswordRequest{ExtractFileName(path), PasswordRequest::OwnerNeeded});
+    if (!owner) return fCancelled;
+    BeginStage(path, JobStage::Reading);
+    if (Failure failure = LoadInputDocument(path, *owner); failure != fNone) return failure;
+  }
   return fNone;
 }
 
@@ -197,6 +276,9 @@ bool LockJob::CreatePress(const std::string& input) {
   };
   try {
     RunLockJob(input);
+  } catch (const StepCancelled&) {
+    passwordOffered_ = false;
+    return Cancelled(input, kSJobCancelled);
   } catch (const std::bad_alloc&) {
     return raised(Exception(Format(kSOutOfMemory, ExtractFileName(input))));
   } catch (const std::exception& e) {
@@ -233,6 +315,11 @@ std::string LockJob::OutputRefusal(const std::string& input) const {
 
 std::string LockJob::RefusalBeforeLoading(const std::string& input) const {
   if (std::string refusal = LockSettingsRefusal(settings_); !refusal.empty()) return refusal;
+  // An address limit without an address would lock a copy without the
+  // limit asked for; one the scripts cannot hold is refused before
+  // anything is read.
+  if (settings_.LockURLOn && settings_.LockURL.empty()) return kSNoLimitURL;
+  if (settings_.LockURLOn && !IsSafeLimitURL(settings_.LockURL)) return Format(kSUnsafeLimitURL, settings_.LockURL);
   if (std::string refusal = OutputRefusal(input); !refusal.empty()) return refusal;
   // Said as a failed write of the copy would say it: the path and the
   // system's reason.
@@ -252,6 +339,9 @@ bool LockJob::RunLockJob(const std::string& input) {
   } dropWhenDone{*this};
   try {
     failure_ = RunSteps(input);
+  } catch (const StepCancelled&) {
+    failure_ = fCancelled;
+    throw;
   } catch (...) {
     failure_ = fFailed;
     throw;
@@ -264,11 +354,13 @@ Failure LockJob::RunSteps(const std::string& input) {
   // the job uses it up, so a new job needs a new selection.
   const bool selected = !selectedInput_.empty() && selectedInput_ == input && PDFDoc_->IsLoaded();
   selectedInput_.clear();
-  if (!selected) return fFailed;
+  if (!selected) return FailBecause(Format(kSNotLoaded, ExtractFileName(input)));
   if (std::string refusal = RefusalBeforeLoading(input); !refusal.empty()) return FailBecause(std::move(refusal));
+  BeginStage(input, JobStage::Limiting);
   if (Failure failure = ApplyViewLimits(); failure != fNone) return failure;
   Status(input, kSWriteStart);
   ApplySecurity();
+  BeginStage(input, JobStage::Writing);
   if (Failure failure = SaveOutput(input); failure != fNone) return failure;
   host_.RefreshOutputList();
   Status(input, kSJobDone);
@@ -316,8 +408,11 @@ Failure LockJob::SaveOutput(const std::string& input) {
 
 Failure LockJob::ApplyViewLimits() {
   int failure = fNone;
-  ViewLimits(*PDFDoc_, failure).ApplyViewLimits(settings_, settings_.LimitDate);
-  return failure == fNone ? fNone : fFailed;
+  ViewLimits limits(*PDFDoc_, failure);
+  limits.OnProgress = [this](int percent) { Progress(percent); };
+  limits.ApplyViewLimits(settings_, settings_.LimitDate);
+  if (failure == fNone) return fNone;
+  return FailBecause(std::string(kSViewLimitFailed) + "\n\n" + Format(kSDetail, limits.FailureDetail()));
 }
 
 void LockJob::ApplySecurity() {

@@ -4,8 +4,8 @@
 //
 // Two halves run at different moments. The selection step (LoadInputFile)
 // runs as soon as a file is chosen: it loads the input, unlocking it with the
-// unlock password when it is encrypted, and records its PDF version and page
-// count; the loaded document is kept. The create press (CreatePress, which
+// unlock password (or one the host asks for) when it is encrypted, and
+// records its PDF version and page count; the loaded document is kept. The create press (CreatePress, which
 // runs RunLockJob) adds the view limit to that document, sets the chosen
 // passwords, level and permissions, and saves it once, straight into the
 // output folder under the input's file name, with the input's header
@@ -17,13 +17,16 @@
 // until it is written out (platform/MappedFile.h). An input that changes on
 // disk between the selection and the save fails the job.
 //
-// One job object serves one thread; jobs in several threads or processes
-// at once share no files but their outputs.
+// One job object serves one thread at a time; jobs in several threads or
+// processes at once share no files but their outputs. Only RequestCancel
+// may be called from another thread while a step runs.
 //
 // The job talks to its surroundings only through LockJobHost: status line,
-// error message boxes, repaint points, the output file list and the default
-// exception report. Every status text is the input's file name followed by one
-// of the status suffixes of app/AppResStrings.h.
+// progress, password questions, error message boxes, repaint points, the
+// output file list and the default exception report. Every status text is
+// the input's file name followed by one of the status suffixes of
+// app/AppResStrings.h.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,9 +42,10 @@ namespace sarvane::app {
 
 // The failure flag: why the last step did not succeed.
 enum Failure : int {
-  fNone = 0,       // no failure
-  fFailed = 1,     // wrong password, or a failed step of the job
-  fUserRights = 2  // the input opened with its user password only
+  fNone = 0,        // no failure
+  fFailed = 1,      // wrong password, or a failed step of the job
+  fUserRights = 2,  // the input opened with its user password only
+  fCancelled = 3    // stopped by the user: the cancel button or a declined password
 };
 
 // The permission set of the output from the seven "disabled" boxes: all
@@ -54,8 +58,8 @@ std::string VersionText(sarvane::pdf::doc::PdfVersion version);
 
 class LockJob {
  public:
-  // The settings are the owner's live values (the window updates them from
-  // its controls; the command line fills them once); the job only reads
+  // The settings stay the owner's (the window hands a copy taken when each
+  // step starts; the command line fills them once); the job only reads
   // them. Creates the work folder.
   LockJob(LockJobHost& host, const AppSettings& settings);
   ~LockJob();
@@ -67,9 +71,13 @@ class LockJob {
 
   // --- the two entry points (what the open/drop and create handlers run) ---
 
-  // The selection step: makes path the current input, opens it and writes
-  // the work file. True when no failure. An exception (a missing or damaged
-  // input, a failed save) goes to the host's exception report and gives false.
+  // The selection step: makes path the current input and opens it. True
+  // when no failure. An exception (a missing or damaged input) goes to the
+  // host's exception report and gives false. An encrypted input that the
+  // unlock password does not open (or opens with user rights only) is
+  // asked for through the host's AskPassword until it opens or the person
+  // declines (fCancelled); where the host cannot ask, the wrong password
+  // and the user rights are said in an error message.
   bool LoadInputFile(const std::string& path);
   // The create press on the current input: nothing at all when it is empty
   // or names no existing file; otherwise runs the job and shows name +
@@ -116,9 +124,18 @@ class LockJob {
   // written is a failure with the path and the system's reason.
   [[nodiscard]] Failure SaveOutput(const std::string& input);
 
-  // The OnPassword handler: offers the unlock password once per load and
-  // gives up (failure) when it is asked again.
+  // The OnPassword handler: offers the unlock password (or the one a
+  // question gave) first; asked again, the host is asked for another, and
+  // without one the load gives up (failure).
   void PDFDocPassword(std::string& password, bool& continueAsking, int tries);
+
+  // Asks the running step to stop at its next progress point; callable from
+  // any thread. The step ends as cancelled (fCancelled): a selection keeps
+  // nothing of its input, a lock leaves no copy and no temporary file. A
+  // request made before a step starts stops it at its first point; one
+  // that came too late for its step is dropped with ClearCancelRequest.
+  void RequestCancel() { cancelRequested_ = true; }
+  void ClearCancelRequest() { cancelRequested_ = false; }
 
   // --- state ---
   const std::string& CurrentInput() const { return currentInput_; }
@@ -145,6 +162,9 @@ class LockJob {
   // Test hook: runs on the finished copy in the output folder (under its
   // temporary name) right before it is checked.
   std::function<void(const std::string& copy)> OnOutputCopied;
+  // Test hook: runs on the job's thread at each progress point the host
+  // was told of, right after it was.
+  std::function<void(JobStage stage, int percent)> OnProgressPoint;
 
  private:
   [[nodiscard]] Failure SelectInput(const std::string& path);
@@ -153,7 +173,7 @@ class LockJob {
   [[nodiscard]] Failure RunSteps(const std::string& input);
   // Loads fileName into the document: fFailed when the load gave up or the
   // unlock password was refused.
-  [[nodiscard]] Failure LoadInputDocument(const std::string& fileName);
+  [[nodiscard]] Failure LoadInputDocument(const std::string& fileName, const std::string& firstPassword);
   // Forgets the selected input and closes its document.
   void DropInput();
   // A refused output check, shown in a message box at once; returns fFailed.
@@ -161,9 +181,18 @@ class LockJob {
   // Why the output of input may not be written (it is the input itself, or
   // lies in the work folder); empty when it may.
   std::string OutputRefusal(const std::string& input) const;
-  // Why path cannot be an input when it is no regular file; empty otherwise
-  // (a missing file is the loader's to report).
+  // Why path cannot be an input: no regular file, or no PDF marker in its
+  // first kilobyte; empty otherwise (a missing file is the loader's to report).
   static std::string InputRefusal(const std::string& path);
+  // The input did not open as its owner: asks for the owner password and
+  // loads again until it does (fNone) or the person declines.
+  [[nodiscard]] Failure OpenAsOwner(const std::string& path);
+  // A progress point of the running stage: stops the step when a cancel
+  // was asked for, else tells the host when the percentage rose.
+  void Progress(int percent);
+  void BeginStage(const std::string& input, JobStage stage);
+  // Ends a cancelled step: status and what the step held.
+  bool Cancelled(const std::string& input, const char* suffix);
   // A failure whose reason is shown after the failure status; returns fFailed.
   [[nodiscard]] Failure FailBecause(std::string reason);
   void Status(const std::string& input, const char* suffix);
@@ -183,6 +212,14 @@ class LockJob {
   // the last selection failed or its job used the document up.
   std::string selectedInput_;
   bool lastPressRaised_ = false;
+  // The password offered first in a load, and whether the host declined to
+  // give another.
+  std::string firstPassword_;
+  bool passwordDeclined_ = false;
+  std::atomic<bool> cancelRequested_{false};
+  std::string stageInput_;
+  JobStage stage_ = JobStage::Reading;
+  int stagePercent_ = -1;
 };
 
 }  // namespace sarvane::app

@@ -36,9 +36,24 @@ class RecordingHost : public LockJobHost {
   void ProcessMessages() override { ++repaints; }
   void RefreshOutputList() override { ++refreshes; }
   void ReportException(const std::exception& e) override { exceptions.push_back(e.what()); }
+  void ShowProgress(const std::string& name, JobStage stage, int percent) override {
+    progress.push_back({stage, percent});
+    EXPECT_EQ(name, ExtractFileName(name)) << "the name goes without its folder";
+    if (onProgress) onProgress(stage, percent);
+  }
+  bool CanAskPassword() const override { return static_cast<bool>(answer); }
+  std::optional<std::string> AskPassword(const PasswordRequest& request) override {
+    asked.push_back(request.Why);
+    return answer(request);
+  }
 
   std::vector<std::string> statuses, messages, exceptions;
   int repaints = 0, refreshes = 0;
+  std::vector<std::pair<JobStage, int>> progress;
+  std::function<void(JobStage, int)> onProgress;
+  // Set: the host asks a person, who answers this (nothing: declined).
+  std::function<std::optional<std::string>(const PasswordRequest&)> answer;
+  std::vector<PasswordRequest::Reason> asked;
 };
 
 std::string FixturePath() { return std::string(SARVANE_TEST_SOURCE_DIR) + "/tests/fixtures/lock_three_pages.pdf"; }
@@ -82,32 +97,6 @@ TEST(LockJobHeaderVersion, VersionTexts) {
   EXPECT_EQ(VersionText(pvPDF17), "1.7");
 }
 
-TEST(LockJobPassword, OffersTheUnlockPasswordOnceThenGivesUp) {
-  TempHome home;
-  RecordingHost host;
-  AppSettings settings = DefaultSettings();
-  settings.Open = "secret";
-  LockJob job(host, settings);
-  struct Step {
-    bool offeredAfter;
-    bool continueAfter;
-    int failureAfter;
-  };
-  // First request: offer; second: give up with a failure; a third request
-  // (the next load) offers again.
-  const Step steps[] = {{true, true, fNone}, {false, false, fFailed}, {true, true, fFailed}};
-  std::string password;
-  int tries = 0;
-  for (const Step& s : steps) {
-    bool cont = true;
-    job.PDFDocPassword(password, cont, tries++);
-    EXPECT_EQ(password, "secret") << tries;
-    EXPECT_EQ(job.PasswordOffered(), s.offeredAfter) << tries;
-    EXPECT_EQ(cont, s.continueAfter) << tries;
-    EXPECT_EQ(job.FailureFlag(), s.failureAfter) << tries;
-  }
-}
-
 class LockJobRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,11 +112,162 @@ class LockJobRun : public ::testing::Test {
     fs::copy_file(FixturePath(), input);
   }
 
+  // A copy of the input locked with owner password "owner" and user
+  // password "user", made by a first job.
+  std::string MakeEncryptedInput() {
+    AppSettings s = settings;
+    s.UseUserPassword = true;
+    s.User = "user";
+    RecordingHost h;
+    LockJob maker(h, s);
+    EXPECT_TRUE(maker.LoadInputFile(input));
+    EXPECT_TRUE(maker.CreatePress());
+    const std::string encrypted = in + "secret.pdf";
+    fs::rename(out + "/doc.pdf", encrypted);
+    return encrypted;
+  }
+
   TempHome home;
   RecordingHost host;
   AppSettings settings;
   std::string out, in, input;
 };
+
+// An encrypted input the unlock password does not open (or opens with user
+// rights only) is asked for, again after a wrong answer, until it opens or
+// the person declines; a declined question keeps nothing and shows no
+// error. Where nobody can be asked (the command line), the old messages.
+TEST_F(LockJobRun, AnEncryptedInputAsksForItsPasswordUntilItOpens) {
+  const std::string encrypted = MakeEncryptedInput();
+  using R = PasswordRequest::Reason;
+  struct Case {
+    const char* what;
+    std::string unlock;
+    bool canAsk;
+    std::vector<std::optional<std::string>> answers;  // given in turn
+    std::vector<R> asked;
+    bool opens;
+    std::string status;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"right unlock password: nobody asked", "owner", true, {}, {}, true, "secret.pdfの読み込み完了", {}},
+      {"no unlock password, then the right one", "", true, {"owner"}, {R::Needed}, true, "secret.pdfの読み込み完了", {}},
+      {"wrong, wrong again, then right", "nope", true, {"still", "owner"}, {R::Wrong, R::Wrong}, true,
+       "secret.pdfの読み込み完了", {}},
+      {"declined", "", true, {std::nullopt}, {R::Needed}, false, "secret.pdfの読み込み中止", {}},
+      // The user password opens it without the rights to change its lock.
+      {"user password, then the owner's", "user", true, {"owner"}, {R::OwnerNeeded}, true,
+       "secret.pdfの読み込み完了", {}},
+      {"user password, owner's declined", "user", true, {std::nullopt}, {R::OwnerNeeded}, false,
+       "secret.pdfの読み込み中止", {}},
+      {"user password, wrong owner's, declined", "user", true, {"nope", std::nullopt}, {R::OwnerNeeded, R::Wrong}, false,
+       "secret.pdfの読み込み中止", {}},
+      {"nobody to ask, wrong password", "nope", false, {}, {}, false, "secret.pdfの読み込みエラー", {kSWrongPassword}},
+      {"nobody to ask, user password", "user", false, {}, {}, false, "secret.pdfの読み込みエラー", {kSUserRightsOnly}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingHost h;
+    size_t next = 0;
+    if (c.canAsk) {
+      h.answer = [&](const PasswordRequest& request) -> std::optional<std::string> {
+        EXPECT_EQ(request.FileName, "secret.pdf");
+        if (next >= c.answers.size()) {
+          ADD_FAILURE() << "asked once too often";
+          return std::nullopt;
+        }
+        return c.answers[next++];
+      };
+    }
+    AppSettings s = settings;
+    s.Open = c.unlock;
+    LockJob job(h, s);
+    EXPECT_EQ(job.LoadInputFile(encrypted), c.opens);
+    EXPECT_EQ(h.asked, c.asked);
+    EXPECT_EQ(h.statuses.back(), c.status);
+    EXPECT_EQ(h.messages, c.messages);
+    EXPECT_TRUE(h.exceptions.empty());
+    EXPECT_EQ(job.HoldsInput(), c.opens);
+    if (c.opens) {
+      // What opened is the owner's: the lock runs.
+      EXPECT_TRUE(job.CreatePress(encrypted));
+      EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"secret.pdf"});
+      fs::remove(out + "/secret.pdf");
+    }
+  }
+}
+
+// Each stage reports how far it has come, rising and ending at 100; the
+// reader's own points (10, 75, 30, ...) are shown only as they rise.
+TEST_F(LockJobRun, ProgressRisesThroughTheStages) {
+  settings.LockDateOn = true;
+  settings.LimitDate = "2099/12/31";
+  LockJob job(host, settings);
+  ASSERT_TRUE(job.LoadInputFile(input));
+  ASSERT_TRUE(job.CreatePress(input));
+  std::vector<JobStage> stages;
+  int last = -1;
+  for (const auto& [stage, percent] : host.progress) {
+    if (stages.empty() || stages.back() != stage) {
+      EXPECT_TRUE(stages.empty() || last == 100) << "a stage ended at " << last;
+      stages.push_back(stage);
+      EXPECT_EQ(percent, 0);
+    } else {
+      EXPECT_GT(percent, last);
+    }
+    last = percent;
+  }
+  EXPECT_EQ(last, 100);
+  EXPECT_EQ(stages, (std::vector<JobStage>{JobStage::Reading, JobStage::Limiting, JobStage::Writing}));
+}
+
+// A step stopped by the user ends at its next progress point: a selection
+// keeps nothing, a lock leaves neither a copy nor a temporary file, and an
+// earlier copy in the output folder stays as it was.
+TEST_F(LockJobRun, ACancelledStepLeavesNothingBehind) {
+  settings.LockDateOn = true;
+  settings.LimitDate = "2099/12/31";
+  struct Case {
+    JobStage stage;
+    int atPercent;  // -1: asked before the step starts
+    std::string status;
+  };
+  const Case cases[] = {
+      // A click on cancel just as the step starts still stops it.
+      {JobStage::Reading, -1, "doc.pdfの読み込み中止"},
+      {JobStage::Reading, 10, "doc.pdfの読み込み中止"},
+      {JobStage::Limiting, 0, "doc.pdfの処理中止"},
+      {JobStage::Writing, 50, "doc.pdfの処理中止"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stage));
+    WriteFileBytes(out + "/doc.pdf", "an older copy");
+    RecordingHost h;
+    LockJob job(h, settings);
+    h.onProgress = [&](JobStage stage, int percent) {
+      if (stage == c.stage && percent >= c.atPercent) job.RequestCancel();
+    };
+    if (c.atPercent < 0) job.RequestCancel();
+    const bool selected = job.LoadInputFile(input);
+    EXPECT_EQ(selected, c.stage != JobStage::Reading);
+    if (selected) {
+      EXPECT_FALSE(job.CreatePress(input));
+    }
+    EXPECT_EQ(job.FailureFlag(), fCancelled);
+    EXPECT_EQ(h.statuses.back(), c.status);
+    EXPECT_TRUE(h.messages.empty());
+    EXPECT_TRUE(h.exceptions.empty());
+    EXPECT_FALSE(job.HoldsInput());
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"doc.pdf"});
+    EXPECT_EQ(ReadFileBytes(out + "/doc.pdf"), "an older copy");
+    EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
+    // The next step runs as if nothing had been asked.
+    h.onProgress = nullptr;
+    ASSERT_TRUE(job.LoadInputFile(input));
+    EXPECT_TRUE(job.CreatePress(input));
+  }
+}
 
 // The selection loads the input and keeps it in memory: nothing of it, and
 // above all no decrypted copy, is written anywhere.
@@ -193,12 +333,12 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
     // Prepares the job and returns the input to press create on.
     std::function<std::string(LockJob&)> prepare;
     std::string outFolder;
-    std::string reason = {};  // a part of the reason shown after the status
+    std::string reason;  // a part of the reason shown after the status
   };
   const std::string garbage = in + "garbage.pdf";
   WriteFileBytes(garbage, "this is no PDF file at all");
   const Case cases[] = {
-      {"no selection", [&](LockJob&) { return input; }, out + "/"},
+      {"no selection", [&](LockJob&) { return input; }, out + "/", "doc.pdf は読み込めていないため"},
       {"failed selection after a good one",
        [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
@@ -207,13 +347,13 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
          EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
          return garbage;
        },
-       out + "/"},
+       out + "/", "garbage.pdf は読み込めていないため"},
       {"selection of another input",
        [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
          return garbage;
        },
-       out + "/"},
+       out + "/", "garbage.pdf は読み込めていないため"},
       {"output folder is the input's folder",
        [&](LockJob& job) {
          EXPECT_TRUE(job.LoadInputFile(input));
@@ -242,16 +382,14 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
     LockJob job(h, s);
     std::string pressed = c.prepare(job);
     h.statuses.clear();
+    h.messages.clear();
     EXPECT_FALSE(job.CreatePress(pressed)) << c.name;
     EXPECT_EQ(job.FailureFlag(), fFailed) << c.name;
     EXPECT_EQ(h.statuses, std::vector<std::string>{ExtractFileName(pressed) + "の処理異常"}) << c.name;
-    if (c.reason.empty()) {
-      EXPECT_TRUE(h.messages.empty()) << c.name;
-    } else {
-      ASSERT_EQ(h.messages.size(), 1u) << c.name;
-      EXPECT_NE(h.messages[0].find(c.reason), std::string::npos) << c.name << ": " << h.messages[0];
-      EXPECT_EQ(job.FailureReason(), h.messages[0]) << c.name;
-    }
+    // Every refusal says why.
+    ASSERT_EQ(h.messages.size(), 1u) << c.name;
+    EXPECT_NE(h.messages[0].find(c.reason), std::string::npos) << c.name << ": " << h.messages[0];
+    EXPECT_EQ(job.FailureReason(), h.messages[0]) << c.name;
     EXPECT_TRUE(FolderEntries(out).empty()) << c.name;
     EXPECT_EQ(ReadFileBytes(input), original) << c.name;
     EXPECT_EQ(h.refreshes, 0) << c.name;
@@ -274,17 +412,7 @@ TEST_F(LockJobRun, ALongestFileNameLocks) {
 // anything of it behind, however it failed, and a failure raised as an
 // exception still ends with the failure status.
 TEST_F(LockJobRun, FailedJobsLeaveNothingOfTheInput) {
-  // An encrypted input, made by a first job.
-  settings.UseUserPassword = true;
-  settings.User = "user";
-  {
-    RecordingHost h;
-    LockJob maker(h, settings);
-    ASSERT_TRUE(maker.LoadInputFile(input));
-    ASSERT_TRUE(maker.CreatePress());
-  }
-  const std::string encrypted = in + "secret.pdf";
-  fs::rename(out + "/doc.pdf", encrypted);
+  const std::string encrypted = MakeEncryptedInput();
   settings.Open = "owner";
   struct Case {
     const char* name;
@@ -345,6 +473,11 @@ TEST_F(LockJobRun, SettingsThatWouldNotLockAreRefused) {
       {"no level", [](AppSettings& s) { s.EncryptionChoice = -1; }, Format(kSSettingOutOfRange, "BT", -1, kSLevelRange)},
       {"Japanese owner password at 128 bits", [](AppSettings& s) { s.Owner = "\xE3\x83\x91\xE3\x82\xB9"; },
        Format(kSPasswordNotLatin, kSOwnerPasswordName)},
+      // The copy would have no address limit at all.
+      {"address limit without an address", [](AppSettings& s) { s.LockURLOn = true; s.LockURL.clear(); },
+       kSNoLimitURL},
+      {"address the scripts cannot hold", [](AppSettings& s) { s.LockURLOn = true; s.LockURL = "https://a b/"; },
+       Format(kSUnsafeLimitURL, "https://a b/")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,11 +504,16 @@ TEST_F(LockJobRun, SettingsThatWouldNotLockAreRefused) {
   EXPECT_EQ(LockJob(host, aes).RefusalBeforeLoading(input), "");
 }
 
-// What is no regular file is said to be so, not reported as a missing PDF.
-TEST_F(LockJobRun, AFolderOrOtherNonFileInputIsNamedSo) {
+// What is no regular file, or no PDF at all, is said to be so, not reported
+// as a missing PDF or with the reader's "Invalid PDF Header".
+TEST_F(LockJobRun, AnInputThatIsNoPdfFileIsNamedSo) {
   const std::string fifo = in + "pipe.pdf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(in + "folder.pdf");
+  WriteFileBytes(in + "letter.pdf", "Dear reader,\nthis is a text file.\n");
+  WriteFileBytes(in + "empty.pdf", "");
+  // The marker after some leading bytes is still a PDF to the readers.
+  WriteFileBytes(in + "late.pdf", std::string(1019, ' ') + "%PDF-1.4 and nothing else");
   const struct {
     std::string path;
     std::string message;
@@ -383,6 +521,8 @@ TEST_F(LockJobRun, AFolderOrOtherNonFileInputIsNamedSo) {
       {in + "folder.pdf", Format(kSInputIsFolder, in + "folder.pdf")},
       {in + "folder", Format(kSInputIsFolder, in + "folder")},
       {fifo, Format(kSInputNotFile, fifo)},
+      {in + "letter.pdf", Format(kSInputNotPdf, "letter.pdf")},
+      {in + "empty.pdf", Format(kSInputNotPdf, "empty.pdf")},
   };
   fs::create_directories(in + "folder");
   for (const auto& c : cases) {
@@ -394,6 +534,12 @@ TEST_F(LockJobRun, AFolderOrOtherNonFileInputIsNamedSo) {
     EXPECT_TRUE(h.exceptions.empty());
     EXPECT_EQ(h.statuses.back(), ExtractFileName(c.path) + "の読み込みエラー");
   }
+  // Past the marker check, the reader has its say (in an exception).
+  RecordingHost h;
+  LockJob job(h, settings);
+  EXPECT_FALSE(job.LoadInputFile(in + "late.pdf"));
+  EXPECT_TRUE(h.messages.empty());
+  EXPECT_EQ(h.exceptions.size(), 1u);
 }
 
 // A copy in the output folder that is not what the job wrote is refused

@@ -1,6 +1,9 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
@@ -8,24 +11,41 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTableView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <condition_variable>
 
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
 #include "app/CalendarHeader.h"
+#include "app/FileDrop.h"
+#include "app/FolderDialog.h"
 #include "app/JobFolder.h"
+#include "app/PasswordDialog.h"
+#include "app/SingleInstance.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -171,16 +191,66 @@ QPixmap LockPixmap(int size) {
   return pm;
 }
 
-void SetChecked(QCheckBox* box, bool checked) { box->setChecked(checked); }
+
+QIcon StopGlyph() {
+  QPixmap pm = NewGlyph();
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x80, 0x10, 0x10), 1));
+  p.setBrush(QColor(0xD0, 0x30, 0x30));
+  p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+  p.setPen(QPen(Qt::white, 2));
+  p.drawLine(QPointF(7, 7), QPointF(13, 13));
+  p.drawLine(QPointF(13, 7), QPointF(7, 13));
+  p.end();
+  return QIcon(pm);
+}
+
+// A flat button with a glyph beside its caption.
+QToolButton* FlatButton(const char* name, const char* text, const QIcon& icon) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setText(QString::fromUtf8(text));
+  b->setAutoRaise(true);
+  b->setIcon(icon);
+  b->setIconSize(QSize(20, 20));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  return b;
+}
+
+QLineEdit* Edit(const char* name, const char* hint) {
+  auto* e = new QLineEdit;
+  e->setObjectName(name);
+  if (hint) e->setToolTip(QString::fromUtf8(hint));
+  // A file dragged over an edit belongs to the window's drop target, not
+  // to the edit as text.
+  e->setAcceptDrops(false);
+  return e;
+}
+
+QCheckBox* CheckBox(const char* name, const char* text) {
+  auto* c = new QCheckBox(QString::fromUtf8(text));
+  c->setObjectName(name);
+  return c;
+}
+
+QGroupBox* Group(const char* name, const char* title, const char* hint) {
+  auto* g = new QGroupBox(QString::fromUtf8(title));
+  g->setObjectName(name);
+  if (hint) g->setToolTip(QString::fromUtf8(hint));
+  return g;
+}
+
+// The tight spacing the window was drawn with: controls sit close inside
+// their groups, as on the classic desktop the tool comes from.
+template <typename Layout>
+Layout* Tight(Layout* layout, int left = 8, int top = 4, int right = 8, int bottom = 4, int spacing = 4) {
+  layout->setContentsMargins(left, top, right, bottom);
+  layout->setSpacing(spacing);
+  return layout;
+}
 
 }  // namespace
-
-// --- LinkLabel ---
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-  QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
-}
 
 // --- OpenDialog ---
 
@@ -202,7 +272,7 @@ QStringList QtNameFilters(const std::string& filter) {
 
 bool OpenDialog::Execute() {
   QFileDialog dialog(owner_ ? owner_->window() : nullptr, QString::fromUtf8(Title.c_str()));
-  dialog.setObjectName("OpenDialog1");
+  dialog.setObjectName("inputDialog");
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   QStringList filters = QtNameFilters(Filter);
@@ -263,31 +333,45 @@ QPoint ClampToScreens(QPoint pos, QSize frameSize, const QList<QRect>& screens) 
 
 // --- MainWindow ---
 
+struct MainWindow::PendingAnswer {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  std::optional<std::string> answer;
+
+  void Set(std::optional<std::string> value) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (done) return;
+      answer = std::move(value);
+      done = true;
+    }
+    answered.notify_all();
+  }
+};
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
-  setObjectName("Form1");
+  setObjectName("mainWindow");
   setWindowTitle(kApplicationTitle);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
   // The guard goes first: a second copy ends before it builds anything.
-  SingleInstance1 = new SingleInstance(this);
-  SingleInstance1->setObjectName("SingleInstance1");
-  SingleInstance1->SetDupInstAction(diActivateFirst);
-  SingleInstance1->SetErrorMessage(kDefaultDupErrorMessage);
-  SingleInstance1->SetUniqueName(kSingleInstanceName);
-  SingleInstance1->SetFileToOpen(FileToOpen());
+  singleInstance_ = new SingleInstance(this);
+  singleInstance_->setObjectName("singleInstance");
+  singleInstance_->SetDupInstAction(diActivateFirst);
+  singleInstance_->SetErrorMessage(kDefaultDupErrorMessage);
+  singleInstance_->SetUniqueName(kSingleInstanceName);
+  singleInstance_->SetFileToOpen(FileToOpen());
   try {
-    SingleInstance1->Loaded();
+    singleInstance_->Loaded();
   } catch (const std::exception& e) {
     ShowException(e);
     TerminateApplication();
   }
-  if (SingleInstance1->IsDuplicate() || ApplicationTerminated()) {
+  if (singleInstance_->IsDuplicate() || ApplicationTerminated()) {
     terminated_ = true;
     return;
   }
 
-  setFixedSize(557, 411);
   QFont font;
   font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
   font.setPixelSize(12);
@@ -301,28 +385,33 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   // Group boxes with their caption in the frame line, and tabs low enough
   // that the sheets keep the room the layout gives their controls.
   setStyleSheet(
-      "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+      "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; padding-top: 4px; }"
       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }"
       "QTabBar::tab { height: 19px; }"
       // Passwords are masked with "*" whatever the platform's mask character.
       "QLineEdit { lineedit-password-character: 42; }");
 
   BuildControls();
-  // Fonts and the style sheet reach the controls when they are polished;
-  // what depends on them comes after.
-  ensurePolished();
-  for (QLineEdit* pw : {EditOpenPW, EditOwnerPW, EditUserPW}) pw->setEchoMode(QLineEdit::Password);
-  FitTexts();
   CreateComponents();
   ConnectHandlers();
-  Guarded([this] { FormCreate(); });
+  Guarded([this] { ApplyStoredSettings(); });
   created_ = true;
   // A file to open is selected as a drop would select it, once the window
   // runs; so is one a later copy hands over.
-  connect(SingleInstance1, &SingleInstance::OpenRequested, this, [this](const QString& path) { OpenFile(path); });
+  connect(singleInstance_, &SingleInstance::OpenRequested, this, [this](const QString& path) { OpenFile(path); });
   if (const std::string path = FileToOpen(); !path.empty()) {
     QMetaObject::invokeMethod(this, [this, path] { OpenFile(FromPath(path)); }, Qt::QueuedConnection);
   }
+}
+
+MainWindow::~MainWindow() {
+  {
+    std::lock_guard<std::mutex> lock(questionMutex_);
+    closing_ = true;
+    if (pendingAnswer_) pendingAnswer_->Set(std::nullopt);
+  }
+  if (lockJob_) lockJob_->RequestCancel();
+  if (worker_.joinable()) worker_.join();
 }
 
 std::string& MainWindow::FileToOpen() {
@@ -332,9 +421,7 @@ std::string& MainWindow::FileToOpen() {
 
 void MainWindow::SetFileToOpen(const std::string& path) { FileToOpen() = path; }
 
-void MainWindow::OpenFile(const QString& path) { FileDrop1FileDrop(nullptr, 1, {path}, 0, 0); }
-
-MainWindow::~MainWindow() = default;
+void MainWindow::OpenFile(const QString& path) { OnFilesDropped(1, {path}); }
 
 template <typename F>
 void MainWindow::Guarded(F&& handler) {
@@ -347,314 +434,357 @@ void MainWindow::Guarded(F&& handler) {
   }
 }
 
+bool MainWindow::OnWindowThread() const { return QThread::currentThread() == thread(); }
+
+// --- building ---
+
 void MainWindow::BuildControls() {
-  auto label = [](QWidget* parent, const char* name, const char* text, int x, int y) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(name);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-  };
-  auto edit = [](QWidget* parent, const char* name, QRect geometry, const char* hint) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(geometry);
-    if (hint) e->setToolTip(QString::fromUtf8(hint));
-    // A file dragged over an edit belongs to the window's drop target, not
-    // to the edit as text.
-    e->setAcceptDrops(false);
-    return e;
-  };
-  auto check = [](QWidget* parent, const char* name, const char* text, QRect geometry) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
-    c->setObjectName(name);
-    c->setGeometry(geometry);
-    return c;
-  };
-  auto group = [](QWidget* parent, const char* name, const char* text, QRect geometry, const char* hint) {
-    auto* g = new QGroupBox(QString::fromUtf8(text), parent);
-    g->setObjectName(name);
-    g->setGeometry(geometry);
-    if (hint) g->setToolTip(QString::fromUtf8(hint));
-    return g;
-  };
-  auto flatButton = [](QWidget* parent, const char* name, const char* text, QRect geometry, QIcon icon) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QString::fromUtf8(text));
-    b->setGeometry(geometry);
-    b->setAutoRaise(true);
-    b->setIcon(icon);
-    b->setIconSize(QSize(20, 20));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-  };
-  auto panel = [](QWidget* parent, const char* name, QRect geometry, QFrame::Shadow shadow, QFrame::Shape shape) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setGeometry(geometry);
-    f->setFrameShape(shape);
-    f->setFrameShadow(shadow);
-    f->setLineWidth(1);
-    return f;
-  };
+  tabs_ = new QTabWidget;
+  tabs_->setObjectName("tabs");
+  tabs_->setTabPosition(QTabWidget::South);
+  tabs_->setToolTip("ここにドロップします");
+  securityTab_ = BuildSecurityTab();
+  limitsTab_ = BuildLimitsTab();
+  aboutTab_ = BuildAboutTab();
+  tabs_->addTab(securityTab_, "設定１");
+  tabs_->addTab(limitsTab_, "設定２");
+  tabs_->addTab(aboutTab_, "About");
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  PageControl1->setGeometry(0, 0, 353, 366);
-  PageControl1->setTabPosition(QTabWidget::South);
-  PageControl1->setToolTip("ここにドロップします");
+  // The settings and the list share the width in the proportion the window
+  // was drawn with, so that both the path fields and the list grow.
+  auto* body = Tight(new QHBoxLayout, 0, 0, 0, 0, 0);
+  body->addWidget(tabs_, 353);
+  body->addWidget(BuildOutputList(), 204);
 
-  // Tab 1: file, unlock password, passwords, restrictions, strength.
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName("TabSheet1");
-  PageControl1->addTab(TabSheet1, "設定１");
-  GroupBox3 = group(TabSheet1, "GroupBox3", "ファイル", QRect(0, 0, 345, 49), nullptr);
-  Label2 = label(GroupBox3, "Label2", "ＰＤＦ", 8, 16);
-  EditPDF = edit(GroupBox3, "EditPDF", QRect(48, 16, 209, 20), "対象のＰＤＦファイル");
-  EditPDF->setReadOnly(true);
-  SpeedButtonLoad = flatButton(GroupBox3, "SpeedButtonLoad", "参照", QRect(272, 16, 65, 25), FolderGlyph(true));
-  CheckBox11 = check(TabSheet1, "CheckBox11", "セキュリティ使用", QRect(8, 56, 105, 17));
-  CheckBox11->setToolTip("制限をかけます");
-  Label5 = label(TabSheet1, "Label5", "解除", 128, 58);
-  EditOpenPW = edit(TabSheet1, "EditOpenPW", QRect(160, 56, 169, 20), "オーナー権限と同一を推奨");
-  GroupBox1 = group(TabSheet1, "GroupBox1", "パスワード", QRect(0, 81, 345, 64), nullptr);
-  Label1 = label(GroupBox1, "Label1", "オーナ権限", 8, 16);
-  EditOwnerPW = edit(GroupBox1, "EditOwnerPW", QRect(80, 8, 249, 20), "改版権限用パスワード");
-  CheckBox1 = check(GroupBox1, "CheckBox1", "ユーザ", QRect(8, 40, 113, 17));
-  EditUserPW = edit(GroupBox1, "EditUserPW", QRect(80, 40, 249, 20), "開くだけのパスワード");
-  GroupBox2 = group(TabSheet1, "GroupBox2", "制限事項", QRect(0, 145, 345, 137), "各種制限");
-  const char* restrictions[] = {"印刷無効",           "修正無効",           "内容コピー無効",      "アノテーション無効",
-                                "ドキュメント・アセンブリ無効", "フォーム・フィル無効", "アクセシビリティ無効"};
-  QCheckBox** boxes[] = {&CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7, &CheckBox8};
-  for (int i = 0; i < 7; ++i) {
-    std::string name = "CheckBox" + std::to_string(i + 2);
-    *boxes[i] = check(GroupBox2, name.c_str(), restrictions[i], QRect(8, 16 + 16 * i, 329, 17));
-  }
-  RadioGroup1 = group(TabSheet1, "RadioGroup1", "暗号化", QRect(0, 282, 345, 57), "暗号化強度");
-  RadioGroup1Buttons = new QButtonGroup(RadioGroup1);
-  RadioGroup1Buttons->setObjectName("RadioGroup1Buttons");
-  {
-    // Two columns, so that the third item fits the group as it stands.
-    auto* r128 = new QRadioButton("128bits", RadioGroup1);
-    r128->setObjectName("RadioGroup1Item0");
-    r128->setGeometry(8, 16, 160, 17);
-    auto* r40 = new QRadioButton("40bits", RadioGroup1);
-    r40->setObjectName("RadioGroup1Item1");
-    r40->setGeometry(8, 34, 160, 17);
-    auto* rAes = new QRadioButton("AES 256bits", RadioGroup1);
-    rAes->setObjectName("RadioGroup1Item2");
-    rAes->setGeometry(176, 16, 161, 17);
-    RadioGroup1Buttons->addButton(r128, 0);
-    RadioGroup1Buttons->addButton(r40, 1);
-    RadioGroup1Buttons->addButton(rAes, 2);
+  auto* window = Tight(new QVBoxLayout(this), 0, 0, 0, 0, 0);
+  window->addLayout(body, 1);
+  window->addWidget(BuildStatusPanel());
+
+  // The drawn size is where the window starts; it grows from there, and
+  // shrinks as far as its controls allow.
+  resize(QSize(kDefaultWidth, kDefaultHeight).expandedTo(minimumSizeHint()));
+}
+
+QWidget* MainWindow::BuildSecurityTab() {
+  auto* tab = new QWidget;
+  tab->setObjectName("securityTab");
+
+  QGroupBox* fileGroup = Group("fileGroup", "ファイル", nullptr);
+  inputPath_ = Edit("inputPath", "対象のＰＤＦファイル");
+  inputPath_->setReadOnly(true);
+  browseInput_ = FlatButton("browseInput", "参照", FolderGlyph(true));
+  auto* fileRow = Tight(new QHBoxLayout(fileGroup), 8, 2, 6, 2);
+  fileRow->addWidget(new QLabel("ＰＤＦ"));
+  fileRow->addWidget(inputPath_, 1);
+  fileRow->addSpacing(8);
+  fileRow->addWidget(browseInput_);
+
+  useSecurity_ = CheckBox("useSecurity", "セキュリティ使用");
+  useSecurity_->setToolTip("制限をかけます");
+  unlockPassword_ = Edit("unlockPassword", "オーナー権限と同一を推奨");
+  unlockPassword_->setEchoMode(QLineEdit::Password);
+  auto* securityRow = Tight(new QHBoxLayout, 8, 6, 16, 6, 4);
+  securityRow->addWidget(useSecurity_);
+  securityRow->addSpacing(12);
+  securityRow->addWidget(new QLabel("解除"));
+  securityRow->addWidget(unlockPassword_, 1);
+
+  QGroupBox* passwordGroup = Group("passwordGroup", "パスワード", nullptr);
+  ownerPassword_ = Edit("ownerPassword", "改版権限用パスワード");
+  ownerPassword_->setEchoMode(QLineEdit::Password);
+  useUserPassword_ = CheckBox("useUserPassword", "ユーザ");
+  userPassword_ = Edit("userPassword", "開くだけのパスワード");
+  userPassword_->setEchoMode(QLineEdit::Password);
+  auto* passwords = Tight(new QGridLayout(passwordGroup), 8, 2, 14, 4, 6);
+  passwords->addWidget(new QLabel("オーナ権限"), 0, 0);
+  passwords->addWidget(ownerPassword_, 0, 1);
+  passwords->addWidget(useUserPassword_, 1, 0);
+  passwords->addWidget(userPassword_, 1, 1);
+  passwords->setColumnMinimumWidth(0, 66);
+  passwords->setColumnStretch(1, 1);
+
+  QGroupBox* restrictionGroup = Group("restrictionGroup", "制限事項", "各種制限");
+  auto* restrictions = Tight(new QVBoxLayout(restrictionGroup), 8, 0, 8, 4, 0);
+  const std::pair<QCheckBox**, std::pair<const char*, const char*>> boxes[] = {
+      {&denyPrinting_, {"denyPrinting", "印刷無効"}},
+      {&denyChanging_, {"denyChanging", "修正無効"}},
+      {&denyCopying_, {"denyCopying", "内容コピー無効"}},
+      {&denyAnnotating_, {"denyAnnotating", "アノテーション無効"}},
+      {&denyAssembly_, {"denyAssembly", "ドキュメント・アセンブリ無効"}},
+      {&denyFormFilling_, {"denyFormFilling", "フォーム・フィル無効"}},
+      {&denyAccessibility_, {"denyAccessibility", "アクセシビリティ無効"}},
+  };
+  for (const auto& [box, text] : boxes) {
+    *box = CheckBox(text.first, text.second);
+    // One under the other at the drawn step of 16 pixels.
+    (*box)->setFixedHeight(16);
+    restrictions->addWidget(*box);
   }
 
-  // Tab 2: the view limits.
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName("TabSheet2");
-  PageControl1->addTab(TabSheet2, "設定２");
-  GroupBox4 = group(TabSheet2, "GroupBox4", "閲覧期限", QRect(0, 0, 345, 209), "期限を過ぎると開けなくします");
-  CheckBoxLockDate = check(GroupBox4, "CheckBoxLockDate", "閲覧期限を付ける", QRect(8, 16, 153, 17));
-  Panel2 = panel(GroupBox4, "Panel2", QRect(2, 40, 341, 167), QFrame::Sunken, QFrame::Panel);
-  MonthCalendar1 = new QCalendarWidget(Panel2);
-  MonthCalendar1->setObjectName("MonthCalendar1");
-  MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  MonthCalendar1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-  ShowYearBeforeMonth(MonthCalendar1);
-  // Fills the panel inside its one-pixel bevel; the window never resizes.
-  MonthCalendar1->setGeometry(Panel2->contentsRect());
-  // The panel is lower than the calendar would like: its rows shrink to fit
-  // so the sixth week (which can hold the 30th and 31st) stays clickable.
-  if (auto* days = MonthCalendar1->findChild<QTableView*>()) {
+  QGroupBox* encryptionGroup = Group("encryptionGroup", "暗号化", "暗号化強度");
+  encryptionChoice_ = new QButtonGroup(encryptionGroup);
+  encryptionChoice_->setObjectName("encryptionChoice");
+  auto* levels = Tight(new QGridLayout(encryptionGroup), 8, 0, 8, 4, 0);
+  // Two columns, so that the third item fits the group as it stands.
+  const struct {
+    const char* name;
+    const char* text;
+    int row, column;
+  } items[] = {{"rc4With128Bits", "128bits", 0, 0}, {"rc4With40Bits", "40bits", 1, 0}, {"aes256", "AES 256bits", 0, 1}};
+  for (int id = 0; id < 3; ++id) {
+    auto* radio = new QRadioButton(items[id].text);
+    radio->setObjectName(items[id].name);
+    encryptionChoice_->addButton(radio, id);
+    levels->addWidget(radio, items[id].row, items[id].column);
+  }
+  levels->setColumnStretch(0, 1);
+  levels->setColumnStretch(1, 1);
+
+  auto* column = Tight(new QVBoxLayout(tab), 0, 0, 0, 0, 0);
+  column->addWidget(fileGroup);
+  column->addLayout(securityRow);
+  column->addWidget(passwordGroup);
+  column->addWidget(restrictionGroup);
+  column->addWidget(encryptionGroup);
+  column->addStretch(1);
+  return tab;
+}
+
+QWidget* MainWindow::BuildLimitsTab() {
+  auto* tab = new QWidget;
+  tab->setObjectName("limitsTab");
+
+  QGroupBox* expiryGroup = Group("expiryGroup", "閲覧期限", "期限を過ぎると開けなくします");
+  useExpiry_ = CheckBox("useExpiry", "閲覧期限を付ける");
+  expiryCalendar_ = new QCalendarWidget;
+  expiryCalendar_->setObjectName("expiryCalendar");
+  expiryCalendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  expiryCalendar_->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  ShowYearBeforeMonth(expiryCalendar_);
+  // At the window's first size the calendar is lower than it would like:
+  // its rows shrink to fit, so the sixth week (which can hold the 30th and
+  // 31st) stays clickable.
+  if (auto* days = expiryCalendar_->findChild<QTableView*>()) {
     days->verticalHeader()->setMinimumSectionSize(14);
     days->horizontalHeader()->setMinimumSectionSize(14);
   }
-  GroupBox5 = group(TabSheet2, "GroupBox5", "URL制限", QRect(0, 209, 345, 80), "特定のＵＲＬ以外で開けなくなります");
-  CheckBoxLockURL = check(GroupBox5, "CheckBoxLockURL", "URL制限をつける", QRect(8, 16, 177, 25));
-  Label3 = label(GroupBox5, "Label3", "URL", 8, 40);
-  EditURL = edit(GroupBox5, "EditURL", QRect(88, 40, 233, 20), nullptr);
+  expiryCalendar_->setMinimumHeight(140);
+  auto* calendarFrame = new QFrame;
+  calendarFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Tight(new QVBoxLayout(calendarFrame), 1, 1, 1, 1, 0)->addWidget(expiryCalendar_);
+  auto* expiry = Tight(new QVBoxLayout(expiryGroup), 2, 2, 2, 2, 4);
+  useExpiry_->setContentsMargins(6, 0, 0, 0);
+  expiry->addWidget(useExpiry_);
+  expiry->addWidget(calendarFrame, 1);
 
-  // Tab 3: output folder and the maker.
-  TabSheet3 = new QWidget;
-  TabSheet3->setObjectName("TabSheet3");
-  PageControl1->addTab(TabSheet3, "About");
-  Label4 = label(TabSheet3, "Label4", "出力フォルダ", 8, 16);
-  EditOutPath = edit(TabSheet3, "EditOutPath", QRect(88, 16, 201, 20), "出力先を設定します");
-  EditOutPath->setReadOnly(true);
-  Button1 = new QPushButton("参照", TabSheet3);
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(296, 16, 33, 25);
-  Panel3 = panel(TabSheet3, "Panel3", QRect(160, 256, 177, 73), QFrame::Sunken, QFrame::StyledPanel);
-  LabelHP = new LinkLabel(kMakerName, Panel3);
-  LabelHP->setObjectName("LabelHP");
-  {
-    QFont f = font();
-    f.setPixelSize(27);
-    f.setBold(true);
-    f.setItalic(true);
-    f.setUnderline(true);
-    LabelHP->setFont(f);
-  }
-  LabelMail = new LinkLabel(kMakerMail, Panel3);
-  LabelMail->setObjectName("LabelMail");
-  {
-    QFont f = font();
-    f.setUnderline(true);
-    LabelMail->setFont(f);
-  }
-  for (LinkLabel* link : {LabelHP, LabelMail}) {
-    link->setCursor(Qt::PointingHandCursor);
-    QPalette pal = link->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    link->setPalette(pal);
-  }
-  LabelHP->move(10, 14);
-  LabelHP->adjustSize();
-  LabelMail->move(13, 45);
-  LabelMail->adjustSize();
-  LabelVer = new QLabel(kVersionText, Panel3);
-  LabelVer->setObjectName("LabelVer");
-  {
-    QFont f = font();
-    f.setBold(true);
-    LabelVer->setFont(f);
-  }
-  LabelVer->move(108, 45);
-  LabelVer->adjustSize();
+  QGroupBox* urlGroup = Group("urlGroup", "URL制限", "特定のＵＲＬ以外で開けなくなります");
+  useAllowedUrl_ = CheckBox("useAllowedUrl", "URL制限をつける");
+  allowedUrl_ = Edit("allowedUrl", nullptr);
+  // No address is filled in for the user: a made-up one would lock copies
+  // to a site nobody reads them on. The placeholder shows the form.
+  allowedUrl_->setPlaceholderText("https://www.example.com/docs/");
+  auto* url = Tight(new QGridLayout(urlGroup), 8, 2, 14, 4, 4);
+  url->addWidget(useAllowedUrl_, 0, 0, 1, 2);
+  url->addWidget(new QLabel("URL"), 1, 0);
+  url->addWidget(allowedUrl_, 1, 1);
+  url->setColumnMinimumWidth(0, 72);
+  url->setColumnStretch(1, 1);
 
-  // Bottom: status line and the create button.
-  Panel1 = panel(this, "Panel1", QRect(0, 366, 557, 45), QFrame::Sunken, QFrame::Panel);
-  Panel1->setToolTip("ここからドラッグします");
-  LabelState = new QLabel(Panel1);
-  LabelState->setObjectName("LabelState");
-  LabelState->setGeometry(16, 8, 417, 25);
-  LabelState->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  SpeedButtonCreate = flatButton(Panel1, "SpeedButtonCreate", "作成", QRect(448, 8, 105, 33), QIcon(LockPixmap(20)));
-  SpeedButtonCreate->setToolTip("処理を実行");
+  // The output folder stands with the other settings of a lock.
+  QGroupBox* outputGroup = Group("outputGroup", "出力フォルダ", "出力先を設定します");
+  outputFolder_ = Edit("outputFolder", "出力先を設定します");
+  outputFolder_->setReadOnly(true);
+  browseOutputFolder_ = new QPushButton("参照");
+  browseOutputFolder_->setObjectName("browseOutputFolder");
+  auto* output = Tight(new QHBoxLayout(outputGroup), 8, 2, 14, 4, 6);
+  output->addWidget(outputFolder_, 1);
+  output->addWidget(browseOutputFolder_);
 
-  // Right: the output folder's PDF files.
-  Panel4 = panel(this, "Panel4", QRect(353, 0, 204, 366), QFrame::Plain, QFrame::NoFrame);
-  FileListBox1 = new FileListBox(Panel4);
-  FileListBox1->setObjectName("FileListBox1");
-  FileListBox1->setGeometry(0, 0, 204, 321);
-  FileListBox1->SetMask("*.pdf");
-  FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-  SpeedButtonOutDir =
-      flatButton(Panel4, "SpeedButtonOutDir", "出力フォルダを開く", QRect(32, 328, 153, 33), OpenFolderArrowGlyph());
+  auto* column = Tight(new QVBoxLayout(tab), 0, 0, 0, 0, 0);
+  column->addWidget(expiryGroup, 1);
+  column->addWidget(urlGroup);
+  column->addWidget(outputGroup);
+  return tab;
 }
 
-void MainWindow::FitTexts() {
-  // The layout was made for a narrower face than the fonts found here: a
-  // caption that would be cut is set a little narrower instead, down to a
-  // readable limit.
-  auto narrow = [](QWidget* w, const QString& text, int room) {
-    int need = w->sizeHint().width();
-    int textWidth = w->fontMetrics().horizontalAdvance(text);
-    if (need <= room || textWidth <= 0) return;
-    int extra = need - textWidth;  // indicator, spacing, margins
-    QFont f = w->font();
-    f.setStretch(std::max(70, (room - extra) * 100 / textWidth));
-    w->setFont(f);
-  };
-  for (QCheckBox* box : findChildren<QCheckBox*>()) narrow(box, box->text(), box->width());
-  narrow(LabelHP, LabelHP->text(), Panel3->contentsRect().right() - LabelHP->x());
-  LabelHP->adjustSize();
-  // The maker's name keeps to its line: a face taller than the designed one
-  // (a CJK face's line is about 1.45 em) is set smaller rather than run into
-  // the address and version below.
-  const int lineRoom = std::min(LabelMail->y(), LabelVer->y()) - LabelHP->y();
-  while (LabelHP->height() > lineRoom && LabelHP->font().pixelSize() > font().pixelSize()) {
-    QFont f = LabelHP->font();
-    f.setPixelSize(f.pixelSize() - 1);
-    LabelHP->setFont(f);
-    LabelHP->adjustSize();
-  }
-  // The address has only the room up to the version label; the rest is
-  // elided and the whole address is in the tool tip.
-  int room = LabelVer->x() - LabelMail->x() - 4;
-  QString mail = QString::fromUtf8(kMakerMail);
-  LabelMail->setText(LabelMail->fontMetrics().elidedText(mail, Qt::ElideRight, room));
-  LabelMail->adjustSize();
-  if (LabelMail->text() != mail) LabelMail->setToolTip(mail);
+QWidget* MainWindow::BuildAboutTab() {
+  auto* tab = new QWidget;
+  tab->setObjectName("aboutTab");
+  auto* panel = new QFrame;
+  panel->setObjectName("aboutPanel");
+  panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  auto* maker = new QLabel(kMakerName);
+  maker->setObjectName("makerName");
+  QFont big = font();
+  big.setPixelSize(24);
+  big.setBold(true);
+  big.setItalic(true);
+  maker->setFont(big);
+  QPalette navy = maker->palette();
+  navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+  maker->setPalette(navy);
+  auto* version = new QLabel(kVersionText);
+  version->setObjectName("version");
+  QFont bold = font();
+  bold.setBold(true);
+  version->setFont(bold);
+  auto* lines = Tight(new QVBoxLayout(panel), 10, 8, 10, 8, 6);
+  lines->addWidget(maker);
+  lines->addWidget(version, 0, Qt::AlignRight);
+
+  // Which settings file this copy reads: beside the program in a portable
+  // copy, in the user's configuration folder otherwise.
+  auto* settingsFile = new QLabel(FromPath(Format(kSSettingsFileAt, SettingsFileName())));
+  settingsFile->setObjectName("settingsFile");
+  settingsFile->setWordWrap(true);
+  settingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* column = Tight(new QVBoxLayout(tab), 8, 8, 8, 8, 0);
+  column->addWidget(settingsFile);
+  column->addStretch(1);
+  column->addWidget(panel, 0, Qt::AlignRight);
+  return tab;
+}
+
+QWidget* MainWindow::BuildOutputList() {
+  auto* panel = new QWidget;
+  panel->setObjectName("outputPanel");
+  outputList_ = new FileListBox(panel);
+  outputList_->setObjectName("outputList");
+  outputList_->SetMask("*.pdf");
+  outputList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  openOutputFolder_ = FlatButton("openOutputFolder", "出力フォルダを開く", OpenFolderArrowGlyph());
+  openOutputFolder_->setMinimumHeight(33);
+  auto* column = Tight(new QVBoxLayout(panel), 0, 0, 0, 5, 7);
+  column->addWidget(outputList_, 1);
+  column->addWidget(openOutputFolder_, 0, Qt::AlignHCenter);
+  return panel;
+}
+
+QFrame* MainWindow::BuildStatusPanel() {
+  auto* panel = new QFrame;
+  panel->setObjectName("statusPanel");
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setToolTip("ここからドラッグします");
+  status_ = new QLabel;
+  status_->setObjectName("status");
+  status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  status_->setMinimumHeight(25);
+  // The text is shortened to the label's width, which the layout decides.
+  status_->setMinimumWidth(120);
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  status_->installEventFilter(this);
+  progress_ = new QProgressBar;
+  progress_->setObjectName("progress");
+  progress_->setRange(0, 100);
+  progress_->setFixedWidth(130);
+  progress_->setVisible(false);
+  create_ = FlatButton("create", "作成", QIcon(LockPixmap(20)));
+  create_->setToolTip("処理を実行");
+  create_->setMinimumSize(105, 33);
+  cancel_ = FlatButton("cancel", "中止", StopGlyph());
+  cancel_->setToolTip("処理を中止します");
+  cancel_->setMinimumSize(105, 33);
+  cancel_->setVisible(false);
+  auto* row = Tight(new QHBoxLayout(panel), 15, 5, 3, 5, 8);
+  row->addWidget(status_, 1);
+  row->addWidget(progress_);
+  row->addWidget(create_);
+  row->addWidget(cancel_);
+  return panel;
 }
 
 void MainWindow::CreateComponents() {
-  // The job reads the settings values live, as the controls store them.
-  lockJob_ = std::make_unique<LockJob>(*this, settings_);
-  OnLoadInputFile = [this](const std::string& path) { return lockJob_->LoadInputFile(path); };
+  // The job reads the settings the running step started with.
+  lockJob_ = std::make_unique<LockJob>(*this, jobSettings_);
+  OnLoadInputFile = [this](const std::string& path) {
+    if (lockJob_->LoadInputFile(path)) return Done;
+    return lockJob_->FailureFlag() == fCancelled ? Cancelled : Failed;
+  };
   OnCreatePress = [this](const std::string& input) {
-    bool ok = lockJob_->CreatePress(input);
-    if (lockJob_->LastPressRaised()) return prRaised;
-    return ok ? prDone : prFailed;
+    const bool ok = lockJob_->CreatePress(input);
+    if (lockJob_->LastPressRaised()) return Raised;
+    if (ok) return Done;
+    return lockJob_->FailureFlag() == fCancelled ? Cancelled : Failed;
   };
 
-  OpenDialog1 = new OpenDialog(this);
-  OpenDialog1->setObjectName("OpenDialog1");
-  OpenDialog1->Title = "ファイルの読み込み";
+  inputDialog_ = new OpenDialog(this);
+  inputDialog_->setObjectName("inputDialog");
+  inputDialog_->Title = "ファイルの読み込み";
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  mnuDelete = PopupMenu1->addAction("選択削除");
-  mnuDelete->setObjectName("mnuDelete");
-  mnuAllDelete = PopupMenu1->addAction("全て削除");
-  mnuAllDelete->setObjectName("mnuAllDelete");
+  listMenu_ = new QMenu(this);
+  listMenu_->setObjectName("listMenu");
+  deleteSelected_ = listMenu_->addAction("選択削除");
+  deleteSelected_->setObjectName("deleteSelected");
+  deleteAll_ = listMenu_->addAction("全て削除");
+  deleteAll_->setObjectName("deleteAll");
 
-  FolderDialog1 = new FolderDialog(this);
-  FolderDialog1->setObjectName("FolderDialog1");
-  FolderDialog1->SetTitle(kDefaultFolderDialogTitle);
+  outputFolderDialog_ = new FolderDialog(this);
+  outputFolderDialog_->setObjectName("outputFolderDialog");
+  outputFolderDialog_->SetTitle(kDefaultFolderDialogTitle);
 
-  FileDrop1 = new FileDrop(this);
-  FileDrop1->setObjectName("FileDrop1");
-  FileDrop1->Loaded();
+  fileDrop_ = new FileDrop(this);
+  fileDrop_->setObjectName("fileDrop");
+  fileDrop_->Loaded();
 }
 
 void MainWindow::ConnectHandlers() {
-  connect(SpeedButtonLoad, &QToolButton::clicked, this, [this] { SpeedButtonLoadClick(); });
-  connect(SpeedButtonCreate, &QToolButton::clicked, this, [this] { SpeedButtonCreateClick(); });
-  const std::pair<QCheckBox*, void (MainWindow::*)()> boxes[] = {
-      {CheckBox11, &MainWindow::CheckBox11Click},        {CheckBox1, &MainWindow::CheckBox1Click},
-      {CheckBox2, &MainWindow::CheckBox2Click},          {CheckBox3, &MainWindow::CheckBox3Click},
-      {CheckBox4, &MainWindow::CheckBox4Click},          {CheckBox5, &MainWindow::CheckBox5Click},
-      {CheckBox6, &MainWindow::CheckBox6Click},          {CheckBox7, &MainWindow::CheckBox7Click},
-      {CheckBox8, &MainWindow::CheckBox8Click},          {CheckBoxLockDate, &MainWindow::CheckBoxLockDateClick},
-      {CheckBoxLockURL, &MainWindow::CheckBoxLockURLClick}};
-  // toggled, not clicked: a box set from the settings stores its value too.
-  for (auto [box, handler] : boxes)
-    connect(box, &QCheckBox::toggled, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-  connect(RadioGroup1Buttons, &QButtonGroup::idToggled, this, [this](int, bool on) {
-    if (on) Guarded([this] { RadioGroup1Click(); });
+  connect(browseInput_, &QToolButton::clicked, this, [this] { OnBrowseInputClicked(); });
+  connect(create_, &QToolButton::clicked, this, [this] { OnCreateClicked(); });
+  connect(cancel_, &QToolButton::clicked, this, [this] { OnCancelClicked(); });
+  // Each box stores its state in its settings value; toggled, not clicked,
+  // so that a box set from the settings file stores its value too.
+  const std::pair<QCheckBox*, bool AppSettings::*> boxes[] = {
+      {useSecurity_, &AppSettings::UseSecurity},
+      {useUserPassword_, &AppSettings::UseUserPassword},
+      {denyPrinting_, &AppSettings::DenyPrinting},
+      {denyChanging_, &AppSettings::DenyChanging},
+      {denyCopying_, &AppSettings::DenyCopying},
+      {denyAnnotating_, &AppSettings::DenyAnnotating},
+      {denyAssembly_, &AppSettings::DenyAssembly},
+      {denyFormFilling_, &AppSettings::DenyFormFilling},
+      {denyAccessibility_, &AppSettings::DenyAccessibility},
+      {useExpiry_, &AppSettings::LockDateOn},
+      {useAllowedUrl_, &AppSettings::LockURLOn},
+  };
+  for (auto [box, value] : boxes)
+    connect(box, &QCheckBox::toggled, this, [this, value = value](bool checked) { settings_.*value = checked; });
+  connect(encryptionChoice_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on) settings_.EncryptionChoice = id;
   });
-  // The date also changes from the keyboard; both count as a click.
-  connect(MonthCalendar1, &QCalendarWidget::selectionChanged, this, [this] { Guarded([this] { MonthCalendar1Click(); }); });
-  connect(EditOpenPW, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditOpenPWChange(); }); });
-  connect(EditOwnerPW, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditOwnerPWChange(); }); });
-  connect(EditUserPW, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditUserPWChange(); }); });
-  connect(EditURL, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditURLChange(); }); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(SpeedButtonOutDir, &QToolButton::clicked, this, [this] { SpeedButtonOutDirClick(); });
-  connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { FileListBox1DblClick(); });
-  connect(FileListBox1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { PopupMenu1->popup(FileListBox1->viewport()->mapToGlobal(pos)); });
-  connect(mnuDelete, &QAction::triggered, this, [this] { mnuDeleteClick(); });
-  connect(mnuAllDelete, &QAction::triggered, this, [this] { mnuAllDeleteClick(); });
-  connect(LabelHP, &LinkLabel::clicked, this, [this] { LabelHPClick(); });
-  connect(LabelMail, &LinkLabel::clicked, this, [this] { LabelMailClick(); });
-  // The drop event returns to the drag source first; the selection (which
-  // may take long and show message boxes) runs afterwards.
-  // Only a PDF first in the drag is taken, and none while a job runs; the
-  // drag source shows any other drop as refused, and the selection stays.
-  FileDrop1->OnCanDrop = [this](const QStringList& files) { return !busy_ && IsPdfName(ToPath(files.first())); };
-  FileDrop1->OnFileDrop = [this](QObject* sender, int num, const QStringList& files, int x, int y) {
-    QPointer<QObject> from(sender);
+  // The date also changes from the keyboard; both count as a choice.
+  connect(expiryCalendar_, &QCalendarWidget::selectionChanged, this, [this] { OnExpiryDateChanged(); });
+  // Each edit stores its text in the system code page.
+  const std::pair<QLineEdit*, std::string AppSettings::*> edits[] = {
+      {unlockPassword_, &AppSettings::Open},
+      {ownerPassword_, &AppSettings::Owner},
+      {userPassword_, &AppSettings::User},
+      {allowedUrl_, &AppSettings::LockURL},
+  };
+  for (auto [edit, value] : edits)
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, value = value](const QString& text) { Guarded([&] { settings_.*value = ToAnsi(text); }); });
+  connect(browseOutputFolder_, &QPushButton::clicked, this, [this] { OnBrowseOutputFolderClicked(); });
+  connect(openOutputFolder_, &QToolButton::clicked, this, [this] { OnOpenOutputFolderClicked(); });
+  connect(outputList_, &QListWidget::itemDoubleClicked, this, [this] { OnOutputListDoubleClicked(); });
+  connect(outputList_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { listMenu_->popup(outputList_->viewport()->mapToGlobal(pos)); });
+  connect(deleteSelected_, &QAction::triggered, this, [this] { OnDeleteSelected(); });
+  connect(deleteAll_, &QAction::triggered, this, [this] { OnDeleteAll(); });
+  // The drop event returns to the drag source first; the selection runs
+  // afterwards. Only a PDF first in the drag is taken, and none while a
+  // step runs; the drag source shows any other drop as refused, and the
+  // selection stays.
+  fileDrop_->OnCanDrop = [this](const QStringList& files) { return !busy_ && IsPdfName(ToPath(files.first())); };
+  fileDrop_->OnFileDrop = [this](QObject*, int count, const QStringList& files, int, int) {
     QMetaObject::invokeMethod(
-        this, [this, from, num, files, x, y] { FileDrop1FileDrop(from, num, files, x, y); }, Qt::QueuedConnection);
+        this, [this, count, files] { OnFilesDropped(count, files); }, Qt::QueuedConnection);
   };
 }
 
 // --- start-up and close ---
 
-void MainWindow::FormCreate() {
+void MainWindow::ApplyStoredSettings() {
   CreateWorkFolder();
   // What jobs of ended runs left behind; running jobs keep their folders.
   CleanStaleJobFolders();
@@ -670,32 +800,32 @@ void MainWindow::FormCreate() {
   settings_.Left = placed.x();
   settings_.Top = placed.y();
 
-  AppSettings read = settings_;
-  EditOpenPW->setText(FromAnsi(read.Open));
-  EditOwnerPW->setText(FromAnsi(read.Owner));
-  EditUserPW->setText(FromAnsi(read.User));
-  SetChecked(CheckBox11, read.UseSecurity);
-  SetChecked(CheckBox1, read.UseUserPassword);
-  SetChecked(CheckBox2, read.DenyPrinting);
-  SetChecked(CheckBox3, read.DenyChanging);
-  SetChecked(CheckBox4, read.DenyCopying);
-  SetChecked(CheckBox5, read.DenyAnnotating);
-  SetChecked(CheckBox6, read.DenyAssembly);
-  SetChecked(CheckBox7, read.DenyFormFilling);
-  SetChecked(CheckBox8, read.DenyAccessibility);
+  const AppSettings read = settings_;
+  unlockPassword_->setText(FromAnsi(read.Open));
+  ownerPassword_->setText(FromAnsi(read.Owner));
+  userPassword_->setText(FromAnsi(read.User));
+  useSecurity_->setChecked(read.UseSecurity);
+  useUserPassword_->setChecked(read.UseUserPassword);
+  denyPrinting_->setChecked(read.DenyPrinting);
+  denyChanging_->setChecked(read.DenyChanging);
+  denyCopying_->setChecked(read.DenyCopying);
+  denyAnnotating_->setChecked(read.DenyAnnotating);
+  denyAssembly_->setChecked(read.DenyAssembly);
+  denyFormFilling_->setChecked(read.DenyFormFilling);
+  denyAccessibility_->setChecked(read.DenyAccessibility);
   // Below 0 selects none; an unknown value the 40-bit item, as it always did.
-  int index = RadioGroupIndexOf(read.EncryptionChoice);
+  const int index = RadioGroupIndexOf(read.EncryptionChoice);
   if (index < 0) {
-    RadioGroup1Buttons->setExclusive(false);
-    for (QAbstractButton* b : RadioGroup1Buttons->buttons()) b->setChecked(false);
-    RadioGroup1Buttons->setExclusive(true);
+    encryptionChoice_->setExclusive(false);
+    for (QAbstractButton* b : encryptionChoice_->buttons()) b->setChecked(false);
+    encryptionChoice_->setExclusive(true);
   } else {
-    RadioGroup1Buttons->button(index)->setChecked(true);
+    encryptionChoice_->button(index)->setChecked(true);
   }
   settings_.EncryptionChoice = index;
-  SetChecked(CheckBoxLockDate, read.LockDateOn);
-  SetChecked(CheckBoxLockURL, read.LockURLOn);
-  EditURL->setText(FromAnsi(read.LockURL));
+  useExpiry_->setChecked(read.LockDateOn);
+  useAllowedUrl_->setChecked(read.LockURLOn);
+  allowedUrl_->setText(FromAnsi(read.LockURL));
   // Setting a control stores its value through its handler; make sure the
   // stored values are exactly the file's even where a control could not
   // show them.
@@ -705,30 +835,28 @@ void MainWindow::FormCreate() {
   settings_.LockURL = read.LockURL;
 
   currentInput_.clear();
-  EditPDF->clear();
+  inputPath_->clear();
 
   LocalDateTime today = Now();
   limitDate_ = FormatDateTime("yyyy/mm/dd", today);
   settings_.LimitDate = limitDate_;
   {
-    QSignalBlocker block(MonthCalendar1);
-    MonthCalendar1->setSelectedDate(QDate(today.year, today.month, today.day));
+    QSignalBlocker block(expiryCalendar_);
+    expiryCalendar_->setSelectedDate(QDate(today.year, today.month, today.day));
   }
 
   std::string out = settings_.OutPath;
-  if (!IsWritableFolder(out)) out = DefaultOutputFolder();
+  if (!IsWritableFolder(out)) out = CreateOutputFolder(DefaultOutputFolder());
   SetOutputFolder(out);
 
-  LabelState->clear();
-  PageControl1->setCurrentWidget(TabSheet1);
+  SetStatusText(QString());
+  tabs_->setCurrentWidget(securityTab_);
 }
 
 bool MainWindow::PlatformReportsPositions() const {
   // Wayland keeps window positions to the compositor: pos() is always 0,0.
   return !QGuiApplication::platformName().startsWith("wayland");
 }
-
-void MainWindow::FormClose() { SaveSettings(); }
 
 void MainWindow::SaveSettings() {
   bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -749,13 +877,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // A job that is processing messages is not interrupted by a close.
   if (busy_) {
     event->ignore();
+    closeAfterStep_ = true;
+    OnCancelClicked();
     return;
   }
   try {
-    FormClose();
+    SaveSettings();
     event->accept();
   } catch (const std::exception& e) {
     event->ignore();
@@ -765,165 +894,217 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // --- file selection ---
 
-void MainWindow::SpeedButtonLoadClick() {
+void MainWindow::OnBrowseInputClicked() {
   if (busy_) return;
   Guarded([this] {
-    OpenDialog1->Filter = "pdf file(*.pdf)|*.pdf";
-    OpenDialog1->DefaultExt = "pdf";
-    if (!OpenDialog1->Execute()) return;
-    currentInput_ = OpenDialog1->FileName;
-    EditPDF->setText(FromPath(currentInput_));
-    SetStatusText(FromPath(ExtractFileName(currentInput_)));
-    LoadInputFile(currentInput_);
+    inputDialog_->Filter = "pdf file(*.pdf)|*.pdf";
+    inputDialog_->DefaultExt = "pdf";
+    if (!inputDialog_->Execute()) return;
+    SelectInput(inputDialog_->FileName);
   });
 }
 
-void MainWindow::FileDrop1FileDrop(QObject*, int Num, const QStringList& Files, int, int) {
+void MainWindow::OnFilesDropped(int count, const QStringList& files) {
   if (busy_) return;
   Guarded([&] {
-    if (Num < 1 || Files.isEmpty()) return;
-    std::string first = ToPath(Files.first());
+    if (count < 1 || files.isEmpty()) return;
+    const std::string first = ToPath(files.first());
     if (!IsPdfName(first)) return;
-    currentInput_ = first;
-    SetStatusText(FromPath(ExtractFileName(currentInput_)));
-    LoadInputFile(currentInput_);
-    EditPDF->setText(FromPath(currentInput_));
+    SelectInput(first);
   });
 }
 
-template <typename Step>
-auto MainWindow::RunStep(Step&& step) {
-  warnings_.clear();
-  busy_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{busy_};
-  return step();
-}
-
-bool MainWindow::LoadInputFile(const std::string& path) {
-  // Call point of the lock job's selection step.
-  if (!OnLoadInputFile) return false;
-  const bool ok = RunStep([&] { return OnLoadInputFile(path); });
-  if (ok) ShowHeldWarnings(path);
-  return ok;
+void MainWindow::SelectInput(const std::string& path) {
+  currentInput_ = path;
+  inputPath_->setText(FromPath(path));
+  SetStatusText(FromPath(ExtractFileName(path)));
+  StartStep(Step::Selection, path);
 }
 
 // --- the create press ---
 
-void MainWindow::SpeedButtonCreateClick() {
+void MainWindow::OnCreateClicked() {
   if (busy_) return;
   Guarded([this] {
-    if (currentInput_.empty() || !FileExists(currentInput_)) return;
-    // The job shows the outcome on the status line itself.
-    if (CreatePress(currentInput_) == prRaised) return;  // reported; the input stays
-    // A new job needs a new selection, which rebuilds the work file.
-    currentInput_.clear();
-    EditPDF->clear();
-    ProcessMessages();
+    if (!ReadyToLock()) return;
+    // The choices this lock is made with are kept now, not only on close: a
+    // session that ends any other way must not lose them. A file that cannot
+    // be written does not stop the lock; the close reports it.
+    try {
+      SaveSettings();
+    } catch (const std::exception&) {
+    }
+    ShowStatus(ExtractFileName(currentInput_) + kSProcessStart);
+    StartStep(Step::Lock, currentInput_);
   });
 }
 
-MainWindow::PressResult MainWindow::CreatePress(const std::string& input) {
-  if (!OnCreatePress) return prFailed;
-  // The choices this lock is made with are kept now, not only on close: a
-  // session that ends any other way must not lose them. A file that cannot
-  // be written does not stop the lock; the close reports it.
-  try {
-    SaveSettings();
-  } catch (const std::exception&) {
+bool MainWindow::ReadyToLock() {
+  if (currentInput_.empty()) {
+    SetStatusText(FromUtf8(kSNothingSelected));
+    return false;
   }
-  const PressResult result = RunStep([&] { return OnCreatePress(input); });
-  if (result == prDone) ShowHeldWarnings(input);
-  return result;
+  const std::string name = ExtractFileName(currentInput_);
+  if (!FileExists(currentInput_)) {
+    ShowStatus(name + kSJobFailed);
+    ShowMessage(Format(kSInputMissing, currentInput_));
+    currentInput_.clear();
+    inputPath_->clear();
+    return false;
+  }
+  // A date already past locks a copy whose pages no reader shows.
+  if (settings_.LockDateOn && settings_.LimitDate < FormatDateTime("yyyy/mm/dd", Now()) &&
+      !Ask(FromUtf8(Format(kSExpiryPassed, settings_.LimitDate))))
+    return false;
+  // Settings the job would refuse are said before it starts: the input
+  // stays selected for a press with the settings put right.
+  jobSettings_ = settings_;
+  if (std::string refusal = lockJob_->RefusalBeforeLoading(currentInput_); !refusal.empty()) {
+    ShowStatus(name + kSJobFailed);
+    ShowMessage(refusal);
+    return false;
+  }
+  return true;
+}
+
+void MainWindow::OnCancelClicked() {
+  if (busy_) lockJob_->RequestCancel();
+}
+
+// --- the steps ---
+
+void MainWindow::StartStep(Step step, const std::string& path) {
+  step_ = step;
+  stepInput_ = path;
+  jobSettings_ = settings_;
+  {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    heldErrors_.clear();
+    heldWarnings_.clear();
+  }
+  // A cancel that came after the last step's last progress point is no
+  // request to stop this one.
+  lockJob_->ClearCancelRequest();
+  busy_ = true;
+  ShowRunning(true);
+  worker_ = std::thread([this, step, path] {
+    StepResult result = Failed;
+    const auto& run = step == Step::Selection ? OnLoadInputFile : OnCreatePress;
+    try {
+      if (run) result = run(path);
+    } catch (const std::exception& e) {
+      ReportException(e);
+      result = Raised;
+    }
+    QMetaObject::invokeMethod(this, [this, result] { FinishStep(result); }, Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::FinishStep(StepResult result) {
+  if (worker_.joinable()) worker_.join();
+  busy_ = false;
+  ShowRunning(false);
+  std::vector<std::string> errors;
+  std::vector<sarvane::pdf::Warning> warnings;
+  {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    errors.swap(heldErrors_);
+    warnings.swap(heldWarnings_);
+  }
+  // A declined password leaves nothing selected; a lock uses its selection
+  // up, whatever it came to, unless it raised (then it stopped where it
+  // was, and the input stays for another press).
+  const bool dropSelection =
+      step_ == Step::Selection ? result == Cancelled : result != Raised;
+  if (dropSelection) {
+    currentInput_.clear();
+    inputPath_->clear();
+  }
+  for (const std::string& error : errors) ShowMessage(error);
+  if (result == Done && !warnings.empty()) {
+    PresentMessage(this, QMessageBox::Warning, ExplainRepairs(ExtractFileName(stepInput_), warnings));
+  }
+  emit StepFinished();
+  if (closeAfterStep_) {
+    closeAfterStep_ = false;
+    close();
+  }
+}
+
+void MainWindow::ShowRunning(bool running) {
+  progress_->setValue(0);
+  progress_->setVisible(running);
+  create_->setVisible(!running);
+  cancel_->setVisible(running);
+  browseInput_->setEnabled(!running);
 }
 
 // --- settings values ---
 
-void MainWindow::CheckBox11Click() { settings_.UseSecurity = CheckBox11->isChecked(); }
-void MainWindow::CheckBox1Click() { settings_.UseUserPassword = CheckBox1->isChecked(); }
-void MainWindow::CheckBox2Click() { settings_.DenyPrinting = CheckBox2->isChecked(); }
-void MainWindow::CheckBox3Click() { settings_.DenyChanging = CheckBox3->isChecked(); }
-void MainWindow::CheckBox4Click() { settings_.DenyCopying = CheckBox4->isChecked(); }
-void MainWindow::CheckBox5Click() { settings_.DenyAnnotating = CheckBox5->isChecked(); }
-void MainWindow::CheckBox6Click() { settings_.DenyAssembly = CheckBox6->isChecked(); }
-void MainWindow::CheckBox7Click() { settings_.DenyFormFilling = CheckBox7->isChecked(); }
-void MainWindow::CheckBox8Click() { settings_.DenyAccessibility = CheckBox8->isChecked(); }
-void MainWindow::CheckBoxLockDateClick() { settings_.LockDateOn = CheckBoxLockDate->isChecked(); }
-void MainWindow::CheckBoxLockURLClick() { settings_.LockURLOn = CheckBoxLockURL->isChecked(); }
-void MainWindow::RadioGroup1Click() { settings_.EncryptionChoice = RadioGroup1Buttons->checkedId(); }
-
-void MainWindow::MonthCalendar1Click() {
-  limitDate_ = MonthCalendar1->selectedDate().toString(kLimitDateFormat).toStdString();
+void MainWindow::OnExpiryDateChanged() {
+  limitDate_ = expiryCalendar_->selectedDate().toString(kLimitDateFormat).toStdString();
   settings_.LimitDate = limitDate_;
-  CheckBoxLockDateClick();
 }
-
-void MainWindow::EditOpenPWChange() { settings_.Open = ToAnsi(EditOpenPW->text()); }
-void MainWindow::EditOwnerPWChange() { settings_.Owner = ToAnsi(EditOwnerPW->text()); }
-void MainWindow::EditUserPWChange() { settings_.User = ToAnsi(EditUserPW->text()); }
-void MainWindow::EditURLChange() { settings_.LockURL = ToAnsi(EditURL->text()); }
 
 // --- output folder and its files ---
 
 void MainWindow::SetOutputFolder(const std::string& folder) {
   settings_.OutPath = IncludeTrailingPathDelimiter(folder);
-  EditOutPath->setText(FromPath(settings_.OutPath));
-  FileListBox1->SetDirectory(settings_.OutPath);
+  outputFolder_->setText(FromPath(settings_.OutPath));
+  outputList_->SetDirectory(settings_.OutPath);
 }
 
-void MainWindow::Button1Click() {
+void MainWindow::OnBrowseOutputFolderClicked() {
   Guarded([this] {
-    if (!FolderDialog1->Execute()) return;
-    SetOutputFolder(FolderDialog1->Directory());
+    if (!outputFolderDialog_->Execute()) return;
+    SetOutputFolder(outputFolderDialog_->Directory());
   });
 }
 
-void MainWindow::SpeedButtonOutDirClick() {
+void MainWindow::OnOpenOutputFolderClicked() {
   Guarded([this] {
     if (!DirectoryExists(settings_.OutPath)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(settings_.OutPath)));
   });
 }
 
-void MainWindow::FileListBox1DblClick() {
+void MainWindow::OnOutputListDoubleClicked() {
   Guarded([this] {
-    int index = FileListBox1->currentRow();
-    if (FileListBox1->count() == 0 || index < 0) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(FileListBox1->ItemPath(index))));
+    int index = outputList_->currentRow();
+    if (outputList_->count() == 0 || index < 0) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(outputList_->ItemPath(index))));
   });
 }
 
-void MainWindow::mnuDeleteClick() {
+void MainWindow::OnDeleteSelected() {
   Guarded([this] {
-    int index = FileListBox1->currentRow();
-    if (FileListBox1->count() == 0 || index < 0) return;
-    QFile::remove(FromPath(FileListBox1->ItemPath(index)));
-    FileListBox1->Update();
+    int index = outputList_->currentRow();
+    if (outputList_->count() == 0 || index < 0) return;
+    QFile::remove(FromPath(outputList_->ItemPath(index)));
+    outputList_->Update();
   });
 }
 
-void MainWindow::mnuAllDeleteClick() {
+void MainWindow::OnDeleteAll() {
   Guarded([this] {
     // Exactly the files the user sees go: one that came into the folder
     // after the list was read is left alone.
     QStringList paths;
-    for (int i = 0; i < FileListBox1->count(); ++i) paths << FromPath(FileListBox1->ItemPath(i));
+    for (int i = 0; i < outputList_->count(); ++i) paths << FromPath(outputList_->ItemPath(i));
     if (paths.isEmpty()) return;
     // The output folder may be one that holds the user's own documents: ask
     // first, and move to the Trash rather than delete.
     const QString question = QString("一覧のPDFファイル%1個をごみ箱へ移動しますか？\n\nフォルダ: %2")
                                  .arg(paths.size())
-                                 .arg(FromPath(FileListBox1->Directory()));
+                                 .arg(FromPath(outputList_->Directory()));
     if (!Ask(question)) return;
     QStringList kept;
     for (const QString& path : paths) {
       if (!QFileInfo::exists(path)) continue;
       if (!MoveToTrash(path)) kept << QFileInfo(path).fileName();
     }
-    FileListBox1->Update();
-    if (!kept.isEmpty()) ShowErrorMessage(("ごみ箱へ移動できませんでした:\n" + NameList(kept)).toStdString());
+    outputList_->Update();
+    if (!kept.isEmpty()) ShowMessage(("ごみ箱へ移動できませんでした:\n" + NameList(kept)).toStdString());
   });
 }
 
@@ -940,25 +1121,26 @@ void MainWindow::SetQuestionPresenter(std::function<int(QMessageBox&)> presenter
   QuestionPresenter() = std::move(presenter);
 }
 
-void MainWindow::LabelHPClick() {
-  Guarded([] { QDesktopServices::openUrl(QUrl(kMakerHomePage)); });
+void MainWindow::SetErrorMessagePresenter(std::function<void(const std::string&)> presenter) {
+  ErrorPresenter() = std::move(presenter);
 }
 
-void MainWindow::LabelMailClick() {
-  Guarded([] { QDesktopServices::openUrl(QUrl(QString("mailto:") + kMakerMail)); });
-}
-
-// --- LockJobHost ---
-
-void MainWindow::ShowStatus(const std::string& text) { SetStatusText(FromUtf8(text)); }
+// --- status line ---
 
 void MainWindow::SetStatusText(const QString& text) {
+  statusText_ = text;
   // A long name is shortened in its middle, so that the end of the line
   // (処理完了 or 処理異常) stays in sight; the whole text is the tool tip.
-  const int room = LabelState->contentsRect().width();
-  const QString shown = LabelState->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
-  LabelState->setText(shown);
-  LabelState->setToolTip(shown == text ? QString() : text);
+  const int room = status_->contentsRect().width() - 2 * status_->margin() - 4;
+  const QString shown = status_->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(room, 0));
+  status_->setText(shown);
+  status_->setToolTip(shown == text ? QString() : text);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The status line's room changes with the window's width.
+  if (watched == status_ && event->type() == QEvent::Resize) SetStatusText(statusText_);
+  return QWidget::eventFilter(watched, event);
 }
 
 bool MainWindow::IsPdfName(const std::string& path) {
@@ -967,39 +1149,89 @@ bool MainWindow::IsPdfName(const std::string& path) {
   return ext == ".pdf";
 }
 
-void MainWindow::SetErrorMessagePresenter(std::function<void(const std::string&)> presenter) {
-  ErrorPresenter() = std::move(presenter);
-}
+void MainWindow::ShowMessage(const std::string& text) { PresentMessage(this, QMessageBox::Critical, text); }
 
-void MainWindow::ShowErrorMessage(const std::string& text) { PresentMessage(this, QMessageBox::Critical, text); }
+// --- LockJobHost ---
 
-void MainWindow::ShowWarning(const std::string& text) {
-  if (busy_) {
-    warnings_.push_back(text);
+void MainWindow::ShowStatus(const std::string& text) {
+  if (!OnWindowThread()) {
+    QMetaObject::invokeMethod(this, [this, text] { ShowStatus(text); }, Qt::QueuedConnection);
     return;
   }
-  // Outside a step: shown at once, without what a failed step left held.
-  warnings_.assign(1, text);
-  ShowHeldWarnings(currentInput_);
+  SetStatusText(FromUtf8(text));
 }
 
-void MainWindow::ShowHeldWarnings(const std::string& input) {
-  std::vector<std::string> warnings;
-  warnings.swap(warnings_);
-  if (warnings.empty()) return;
-  std::string text = Format(kSInputRepaired, ExtractFileName(input)) + "\n\n" + warnings.front();
-  if (warnings.size() > 1) text += "\n" + Format(kSMoreWarnings, static_cast<int>(warnings.size() - 1));
-  PresentMessage(this, QMessageBox::Warning, text);
+void MainWindow::ShowProgress(const std::string&, JobStage stage, int percent) {
+  if (!OnWindowThread()) {
+    QMetaObject::invokeMethod(this, [this, stage, percent] { ShowProgress({}, stage, percent); }, Qt::QueuedConnection);
+    return;
+  }
+  // A late point of a step that has ended changes nothing.
+  if (!busy_) return;
+  const char* name = stage == JobStage::Reading    ? kSStageReading
+                     : stage == JobStage::Limiting ? kSStageLimiting
+                                                   : kSStageWriting;
+  progress_->setFormat(FromUtf8(name) + " %p%");
+  progress_->setValue(percent);
 }
 
-void MainWindow::ProcessMessages() {
-  // Repaints only: a click or a drop waits until the job is done (and then
-  // finds the busy flag cleared or set as the job left it).
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void MainWindow::ShowErrorMessage(const std::string& text) {
+  if (busy_) {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    heldErrors_.push_back(text);
+    return;
+  }
+  ShowMessage(text);
 }
 
-void MainWindow::RefreshOutputList() { FileListBox1->Update(); }
+void MainWindow::ReportException(const std::exception& e) {
+  const FailedStep failed = step_ == Step::Selection ? FailedStep::Reading : FailedStep::Locking;
+  ShowErrorMessage(ExplainFailure(failed, ExtractFileName(stepInput_), e));
+}
 
-void MainWindow::ReportException(const std::exception& e) { ShowException(e); }
+void MainWindow::ShowWarning(const sarvane::pdf::Warning& warning) {
+  if (busy_) {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    heldWarnings_.push_back(warning);
+    return;
+  }
+  PresentMessage(this, QMessageBox::Warning, ExplainRepairs(ExtractFileName(currentInput_), {warning}));
+}
+
+void MainWindow::ProcessMessages() {}
+
+void MainWindow::RefreshOutputList() {
+  if (!OnWindowThread()) {
+    QMetaObject::invokeMethod(this, [this] { RefreshOutputList(); }, Qt::QueuedConnection);
+    return;
+  }
+  outputList_->Update();
+}
+
+std::optional<std::string> MainWindow::AskPassword(const PasswordRequest& request) {
+  auto ask = [this, request]() -> std::optional<std::string> {
+    std::optional<QString> typed = PasswordDialog::Ask(request, this);
+    if (!typed) return std::nullopt;
+    // Handed to the library as the unlock password's edit hands it on.
+    return ToAnsi(*typed);
+  };
+  if (OnWindowThread()) return ask();
+  // The job's thread waits here while the window asks; a window that goes
+  // meanwhile answers nothing.
+  auto pending = std::make_shared<PendingAnswer>();
+  {
+    std::lock_guard<std::mutex> lock(questionMutex_);
+    if (closing_) return std::nullopt;
+    pendingAnswer_ = pending;
+  }
+  QMetaObject::invokeMethod(this, [pending, ask] { pending->Set(ask()); }, Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(pending->mutex);
+  pending->answered.wait(lock, [&] { return pending->done; });
+  std::optional<std::string> answer = pending->answer;
+  lock.unlock();
+  std::lock_guard<std::mutex> forget(questionMutex_);
+  if (pendingAnswer_ == pending) pendingAnswer_.reset();
+  return answer;
+}
 
 }  // namespace sarvane::app

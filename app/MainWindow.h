@@ -1,58 +1,61 @@
 #pragma once
 // The main window: every setting of a lock job, the file selection, the
-// create button with its status line, and the list of PDF files already in
-// the output folder.
-#include <QCalendarWidget>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
+// create button with its status line and progress, and the list of PDF files
+// already in the output folder.
+//
+// The lock job's two steps (the selection and the create press) run on a
+// thread of their own, one at a time, so that the window stays responsive
+// however long a large input takes: the status line and the progress bar
+// follow the job, the cancel button stops it, and the messages a step gives
+// are shown once it has ended, after its final status. The job reads a copy
+// of the settings taken when the step started; changes made meanwhile apply
+// to the next step.
 #include <QListWidget>
-#include <QMenu>
 #include <QPointer>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QPushButton>
-#include <QButtonGroup>
-#include <QFrame>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/FolderDialog.h"
+#include "app/FailureText.h"
 #include "app/LockJob.h"
 #include "app/LockJobHost.h"
-#include "app/FileDrop.h"
 #include "app/SettingsFile.h"
-#include "app/SingleInstance.h"
 
+class QButtonGroup;
+class QCalendarWidget;
+class QCheckBox;
 class QCloseEvent;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
 
 namespace sarvane::app {
 
-inline constexpr char kVersionText[] = "Ver0.11b";
+class FileDrop;
+class FolderDialog;
+class SingleInstance;
+
 inline constexpr char kApplicationTitle[] = "Sarvane";
 inline constexpr char kSingleInstanceName[] = "Ident2592";
 inline constexpr char kLimitDateFormat[] = "yyyy/MM/dd";
-
-// A label that reports clicks (the About tab's links).
-class LinkLabel : public QLabel {
-  Q_OBJECT
-
- public:
-  using QLabel::QLabel;
-
- signals:
-  void clicked();
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-};
+// The About tab's version: "Ver" and the version the build was made as.
+inline constexpr char kVersionText[] = "Ver" SARVANE_VERSION;
+// The window's size when it first opens: the layout was drawn for it.
+inline constexpr int kDefaultWidth = 557;
+inline constexpr int kDefaultHeight = 411;
 
 // The file open dialog: a filter in the "description|pattern|..." form and a
 // default extension, as the tool states them.
@@ -112,136 +115,55 @@ class MainWindow : public QWidget, public LockJobHost {
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  // Stops a running step (it ends as cancelled) and waits for its thread.
   ~MainWindow() override;
 
   // True in a second copy: it asked the first copy to come to the front,
   // built no window and must end without showing anything.
   bool Terminated() const { return terminated_; }
 
-  // --- controls (designer names) ---
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;
-  QGroupBox* GroupBox3 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* EditPDF = nullptr;
-  QToolButton* SpeedButtonLoad = nullptr;
-  QCheckBox* CheckBox11 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLineEdit* EditOpenPW = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* EditOwnerPW = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QLineEdit* EditUserPW = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
-  QCheckBox* CheckBox3 = nullptr;
-  QCheckBox* CheckBox4 = nullptr;
-  QCheckBox* CheckBox5 = nullptr;
-  QCheckBox* CheckBox6 = nullptr;
-  QCheckBox* CheckBox7 = nullptr;
-  QCheckBox* CheckBox8 = nullptr;
-  QGroupBox* RadioGroup1 = nullptr;
-  QButtonGroup* RadioGroup1Buttons = nullptr;
-  QWidget* TabSheet2 = nullptr;
-  QGroupBox* GroupBox4 = nullptr;
-  QCheckBox* CheckBoxLockDate = nullptr;
-  QFrame* Panel2 = nullptr;
-  QCalendarWidget* MonthCalendar1 = nullptr;
-  QGroupBox* GroupBox5 = nullptr;
-  QCheckBox* CheckBoxLockURL = nullptr;
-  QLabel* Label3 = nullptr;
-  QLineEdit* EditURL = nullptr;
-  QWidget* TabSheet3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLineEdit* EditOutPath = nullptr;
-  QPushButton* Button1 = nullptr;
-  QFrame* Panel3 = nullptr;
-  LinkLabel* LabelHP = nullptr;
-  LinkLabel* LabelMail = nullptr;
-  QLabel* LabelVer = nullptr;
-  QFrame* Panel1 = nullptr;
-  QLabel* LabelState = nullptr;
-  QToolButton* SpeedButtonCreate = nullptr;
-  QFrame* Panel4 = nullptr;
-  FileListBox* FileListBox1 = nullptr;
-  QToolButton* SpeedButtonOutDir = nullptr;
-
-  // --- non-visual components ---
-  OpenDialog* OpenDialog1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* mnuDelete = nullptr;
-  QAction* mnuAllDelete = nullptr;
-  FolderDialog* FolderDialog1 = nullptr;
-  FileDrop* FileDrop1 = nullptr;
-  SingleInstance* SingleInstance1 = nullptr;
-
-  // --- handlers ---
-  void FormCreate();
-  // Writes the settings; throws when they cannot be written (the close is
-  // then abandoned by closeEvent).
-  void FormClose();
-  void SpeedButtonLoadClick();
-  void FileDrop1FileDrop(QObject* Sender, int Num, const QStringList& Files, int X, int Y);
-  void SpeedButtonCreateClick();
-  void CheckBox11Click();
-  void CheckBox1Click();
-  void CheckBox2Click();
-  void CheckBox3Click();
-  void CheckBox4Click();
-  void CheckBox5Click();
-  void CheckBox6Click();
-  void CheckBox7Click();
-  void CheckBox8Click();
-  void CheckBoxLockDateClick();
-  void CheckBoxLockURLClick();
-  void RadioGroup1Click();
-  void MonthCalendar1Click();
-  void EditOpenPWChange();
-  void EditOwnerPWChange();
-  void EditUserPWChange();
-  void EditURLChange();
-  void Button1Click();
-  void SpeedButtonOutDirClick();
-  void FileListBox1DblClick();
-  void mnuDeleteClick();
-  void mnuAllDeleteClick();
-  void LabelHPClick();
-  void LabelMailClick();
-
-  // --- state the lock job reads ---
+  // --- state ---
   const AppSettings& Settings() const { return settings_; }
   // The selected input (local path); empty when none.
   const std::string& CurrentInput() const { return currentInput_; }
   // The view limit's date as "yyyy/MM/dd".
   const std::string& LimitDate() const { return limitDate_; }
-  // True while a selection step or a lock job runs.
+  // True while a selection step or a create press runs.
   bool Busy() const { return busy_; }
-
-  // --- the lock job ---
   // The job all document work goes through; it lives as long as the window.
   LockJob& Job() { return *lockJob_; }
-  // The window reaches the job only through these two entry points, which
-  // the constructor connects to Job(); tests may put others in their
-  // place. The selection step opens the input and writes the work file
-  // (true when no failure). The create press runs the job on the given
-  // input and shows the outcome on the status line.
-  enum PressResult { prDone, prFailed, prRaised };
-  std::function<bool(const std::string& path)> OnLoadInputFile;
-  std::function<PressResult(const std::string& input)> OnCreatePress;
 
-  // --- LockJobHost ---
+  // --- the lock job's two entry points ---
+  // What a step came to. A raised step has reported its exception; after a
+  // raised create press the input stays selected.
+  enum StepResult { Done, Failed, Raised, Cancelled };
+  // Both run on the job's thread. The constructor connects them to Job();
+  // tests may put others in their place. The selection step opens the
+  // input; the create press locks it and shows the outcome on the status
+  // line.
+  std::function<StepResult(const std::string& path)> OnLoadInputFile;
+  std::function<StepResult(const std::string& input)> OnCreatePress;
+
+  // --- LockJobHost: callable from the job's thread ---
   // Texts are UTF-8.
   void ShowStatus(const std::string& text) override;
+  // Held while a step runs and shown when it has ended, in order.
   void ShowErrorMessage(const std::string& text) override;
+  // Nothing to do: the window repaints on its own thread while the job runs.
   void ProcessMessages() override;
   void RefreshOutputList() override;
+  // Held like an error message, in Japanese words for the failure's kind
+  // with the library's detail beneath (app/FailureText.h).
   void ReportException(const std::exception& e) override;
-  // Held while a selection step or a create press runs and shown once, in
-  // one message box, when the step has succeeded: a repair the library
-  // warns about several times is still one event to the user, and a step
-  // that failed has already said why.
-  void ShowWarning(const std::string& text) override;
+  // Held while a step runs and shown once, in one message box, when the
+  // step has succeeded: a repair the library warns about several times is
+  // still one event to the user, and a step that failed has said why.
+  void ShowWarning(const sarvane::pdf::Warning& warning) override;
+  void ShowProgress(const std::string& fileName, JobStage stage, int percent) override;
+  bool CanAskPassword() const override { return true; }
+  // The password dialog (app/PasswordDialog.h), shown on the window's
+  // thread while the job waits for the answer.
+  std::optional<std::string> AskPassword(const PasswordRequest& request) override;
 
   // How the window's message boxes (errors and warnings) reach the user;
   // tests replace it. An empty function restores the message box.
@@ -258,51 +180,140 @@ class MainWindow : public QWidget, public LockJobHost {
   // Selects path as a drop of it would.
   void OpenFile(const QString& path);
 
+ signals:
+  // A selection step or a create press has ended; its status, list refresh
+  // and messages have been shown.
+  void StepFinished();
+
  protected:
+  // A close while a step runs cancels the step; the window closes once the
+  // step has ended.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The status line; a text too long for it loses its middle.
-  void SetStatusText(const QString& text);
-  static bool IsPdfName(const std::string& path);
-  static std::string& FileToOpen();
+  enum class Step { Selection, Lock };
 
- protected:
-
- private:
+  // --- building ---
   void BuildControls();
-  void FitTexts();
+  QWidget* BuildSecurityTab();
+  QWidget* BuildLimitsTab();
+  QWidget* BuildAboutTab();
+  QWidget* BuildOutputList();
+  QFrame* BuildStatusPanel();
   void CreateComponents();
   void ConnectHandlers();
+  void ApplyStoredSettings();
+
+  // --- handlers ---
+  void OnBrowseInputClicked();
+  void OnFilesDropped(int count, const QStringList& files);
+  void OnCreateClicked();
+  void OnCancelClicked();
+  void OnExpiryDateChanged();
+  void OnBrowseOutputFolderClicked();
+  void OnOpenOutputFolderClicked();
+  void OnOutputListDoubleClicked();
+  void OnDeleteSelected();
+  void OnDeleteAll();
+
+  // --- the steps ---
+  // Makes path the current input and starts its selection step.
+  void SelectInput(const std::string& path);
+  // Runs the step on the job's thread with a copy of the settings.
+  void StartStep(Step step, const std::string& path);
+  // On the window's thread once the step's thread is done.
+  void FinishStep(StepResult result);
+  void ShowRunning(bool running);
+  // Whether the create press may start on the current input; says why not.
+  bool ReadyToLock();
+
+  // --- helpers ---
   void SetOutputFolder(const std::string& folder);
+  void SetStatusText(const QString& text);
+  void ShowMessage(const std::string& text);
   // Asks a yes/no question; true for yes. The default answer is no.
   bool Ask(const QString& question);
   // Writes the settings with the window's position; throws when they cannot
   // be written.
   void SaveSettings();
-  bool LoadInputFile(const std::string& path);
-  PressResult CreatePress(const std::string& input);
   // Runs a handler so that no exception leaves it: an exception ends the
   // handler and is shown by the default exception report.
   template <typename F>
   void Guarded(F&& handler);
-  // Runs a selection step or a create press with the busy flag set and no
-  // warnings held from before.
-  template <typename Step>
-  auto RunStep(Step&& step);
-  // The warnings the step on input gave, in one message box; none are kept.
-  void ShowHeldWarnings(const std::string& input);
+  bool OnWindowThread() const;
   bool PlatformReportsPositions() const;
+  static bool IsPdfName(const std::string& path);
+  static std::string& FileToOpen();
 
+  // --- controls, by role ---
+  QTabWidget* tabs_ = nullptr;
+  QWidget* securityTab_ = nullptr;
+  QWidget* limitsTab_ = nullptr;
+  QWidget* aboutTab_ = nullptr;
+  QLineEdit* inputPath_ = nullptr;
+  QToolButton* browseInput_ = nullptr;
+  QCheckBox* useSecurity_ = nullptr;
+  QLineEdit* unlockPassword_ = nullptr;
+  QLineEdit* ownerPassword_ = nullptr;
+  QCheckBox* useUserPassword_ = nullptr;
+  QLineEdit* userPassword_ = nullptr;
+  QCheckBox* denyPrinting_ = nullptr;
+  QCheckBox* denyChanging_ = nullptr;
+  QCheckBox* denyCopying_ = nullptr;
+  QCheckBox* denyAnnotating_ = nullptr;
+  QCheckBox* denyAssembly_ = nullptr;
+  QCheckBox* denyFormFilling_ = nullptr;
+  QCheckBox* denyAccessibility_ = nullptr;
+  QButtonGroup* encryptionChoice_ = nullptr;
+  QCheckBox* useExpiry_ = nullptr;
+  QCalendarWidget* expiryCalendar_ = nullptr;
+  QCheckBox* useAllowedUrl_ = nullptr;
+  QLineEdit* allowedUrl_ = nullptr;
+  QLineEdit* outputFolder_ = nullptr;
+  QPushButton* browseOutputFolder_ = nullptr;
+  QLabel* status_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QToolButton* create_ = nullptr;
+  QToolButton* cancel_ = nullptr;
+  FileListBox* outputList_ = nullptr;
+  QToolButton* openOutputFolder_ = nullptr;
+  OpenDialog* inputDialog_ = nullptr;
+  QMenu* listMenu_ = nullptr;
+  QAction* deleteSelected_ = nullptr;
+  QAction* deleteAll_ = nullptr;
+  FolderDialog* outputFolderDialog_ = nullptr;
+  FileDrop* fileDrop_ = nullptr;
+  SingleInstance* singleInstance_ = nullptr;
+
+  // --- state ---
   bool terminated_ = false;
-  bool busy_ = false;
   bool created_ = false;
+  std::atomic<bool> busy_ = false;
+  bool closeAfterStep_ = false;
   AppSettings settings_;
+  // What the running step reads: settings_ as it was when the step started.
+  AppSettings jobSettings_;
   std::unique_ptr<LockJob> lockJob_;
   std::string currentInput_;
   std::string limitDate_;
-  // What the library warned about during the running step.
-  std::vector<std::string> warnings_;
+  // The full status text; the label shows it shortened to its width.
+  QString statusText_;
+
+  // --- the running step ---
+  Step step_ = Step::Selection;
+  std::string stepInput_;
+  std::thread worker_;
+  // What the step said while it ran, shown when it has ended.
+  std::mutex heldMutex_;
+  std::vector<std::string> heldErrors_;
+  std::vector<sarvane::pdf::Warning> heldWarnings_;
+  // A password question the job's thread waits on; answered empty when the
+  // window goes.
+  struct PendingAnswer;
+  std::mutex questionMutex_;
+  std::shared_ptr<PendingAnswer> pendingAnswer_;
+  bool closing_ = false;
 };
 
 }  // namespace sarvane::app

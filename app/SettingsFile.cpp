@@ -27,10 +27,6 @@ bool ReadCheck(const IniFile& ini, const char* section, const char* key, bool de
   return ini.ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-std::string UsableOutPath(const std::string& path) {
-  if (!IsWritableFolder(path)) return DefaultOutputFolder();
-  return IncludeTrailingPathDelimiter(path);
-}
 
 class SettingsWriter {
  public:
@@ -104,9 +100,14 @@ AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPa
   s.LockDateOn = ReadCheck(ini, kPDF, "LockDateOn", d.LockDateOn);
   s.LockURLOn = ReadCheck(ini, kPDF, "LockURLOn", d.LockURLOn);
   s.LockURL = ini.ReadString(kPDF, "LockURL", d.LockURL);
-  const std::string outPath = ini.ReadString(kPDF, "OutPath", d.OutPath);
-  s.OutPath = UsableOutPath(outPath);
-  replacedOutPath = IsWritableFolder(outPath) ? std::string() : outPath;
+  const std::string outPath = ini.ReadString(kPDF, "OutPath", "");
+  replacedOutPath.clear();
+  if (IsWritableFolder(outPath)) {
+    s.OutPath = IncludeTrailingPathDelimiter(outPath);
+  } else {
+    if (!outPath.empty() && outPath != d.OutPath) replacedOutPath = outPath;
+    s.OutPath = CreateOutputFolder(d.OutPath);
+  }
   return s;
 }
 

@@ -19,8 +19,11 @@
 
 namespace sarvane::app {
 
-// Allowed address of the URL limit until the user types another.
-inline constexpr const char* kDefaultLockURL = kMakerHomePage;
+// Allowed address of the URL limit until the user types one: none. An
+// address of ours would be no page of the user's, and any made-up one would
+// lock copies to a site nobody reads them on; a lock with the limit on and
+// no address is refused (LockJob::RefusalBeforeLoading).
+inline constexpr const char* kDefaultLockURL = "";
 
 // The passwords are XOR-ed with this byte in the file. It hides them from a
 // casual look and is no protection. A C0 control byte is used because no
@@ -50,33 +53,35 @@ struct AppSettings {
   // BT: the encryption choice's item index: 0 = "128bits", 1 = "40bits",
   // 2 = "AES 256bits".
   int32_t EncryptionChoice = 0;
-  // [Pass] unlock, owner and user password (EditOpenPW, EditOwnerPW, EditUserPW).
+  // [Pass] unlock, owner and user password (解除, オーナ権限, ユーザ).
   std::string Open;
   std::string Owner;
   std::string User;
   // [PDF]
-  bool LockDateOn = false;  // CheckBoxLockDate
-  bool LockURLOn = false;   // CheckBoxLockURL
-  std::string LockURL = kDefaultLockURL;  // EditURL
-  // The limit date as yyyy/MM/dd (MonthCalendar1); not kept in the file.
+  bool LockDateOn = false;  // 閲覧期限を付ける
+  bool LockURLOn = false;   // URL制限をつける
+  std::string LockURL = kDefaultLockURL;  // the allowed address
+  // The limit date as yyyy/MM/dd (the calendar); not kept in the file.
   std::string LimitDate;
   // Output folder, always ending with "/". Empty only in a default-constructed
   // value; ReadSettings and DefaultSettings fill it.
   std::string OutPath;
 };
 
-// The first-run values: all defaults, OutPath = the executable's folder.
+// The first-run values: all defaults, OutPath = DefaultOutputFolder(),
+// which this does not create.
 AppSettings DefaultSettings();
 
 // Reads the settings file. A missing file, or a missing or non-numeric key,
 // gives that key's default. Integers may be decimal or 0x hexadecimal.
-// An OutPath that names no existing folder becomes the executable's folder;
-// an existing one is given its trailing "/" so that a file name can be
-// joined to it directly.
+// An OutPath that is missing or names no writable folder becomes
+// DefaultOutputFolder(), created for the copies about to go there; an
+// existing one is given its trailing "/" so that a file name can be joined
+// to it directly.
 AppSettings ReadSettings();
 AppSettings ReadSettings(const std::string& fileName);
-// The same; replacedOutPath receives the file's OutPath when it named no
-// writable folder and was replaced, else is cleared.
+// The same; replacedOutPath receives the file's OutPath when it named a
+// folder that is not writable and was replaced, else is cleared.
 AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPath);
 
 // Why a lock with these settings must not run, empty when it may: security
@@ -106,7 +111,7 @@ std::string UnscramblePassword(std::string_view stored);
 // The encryption level a BT value stands for: 0 RC4 128-bit, 2 AES-256, any
 // other value RC4 40-bit (what every value but 0 meant before AES came).
 sarvane::pdf::EncryptionLevel EncryptionLevelOf(int32_t bt);
-// The RadioGroup1 item a BT value selects: -1 none (below 0); past the items
+// The encryption item a BT value selects: -1 none (below 0); past the items
 // the 40-bit one, as before the third item was added.
 int32_t RadioGroupIndexOf(int32_t bt);
 

@@ -45,10 +45,12 @@ TEST(SettingsFile, FirstRunGivesTheDefaults) {
   ASSERT_FALSE(FileExists(SettingsFileName()));
   AppSettings s = ReadSettings();
   AppSettings expected;
-  expected.OutPath = ExecutableDir();
+  // SARVANE_HOME stands for a portable copy here: its copies go beside it.
+  expected.OutPath = home.Dir();
   EXPECT_TRUE(s == expected);
   EXPECT_TRUE(DefaultSettings() == expected);
-  EXPECT_EQ(s.LockURL, "https://sarvane.example.org/");
+  // No address of anyone's: the user types the one the copies live at.
+  EXPECT_EQ(s.LockURL, "");
   EXPECT_EQ(s.OutPath.back(), '/');
   EXPECT_FALSE(FileExists(SettingsFileName())) << "reading must not create the file";
 }
@@ -142,7 +144,7 @@ struct RawValueCase {
 
 TEST(SettingsFile, ReadsHandEditedValues) {
   TempHome home;
-  std::string exeDir = ExecutableDir();
+  std::string defaultFolder = DefaultOutputFolder();
   std::string existing = home.Dir() + "existing";
   std::filesystem::create_directory(existing);
   const RawValueCase cases[] = {
@@ -159,10 +161,10 @@ TEST(SettingsFile, ReadsHandEditedValues) {
       {"any case of names", "[secu]\nbt=1\n[PDF]\nlockurl=x\n",
        [](const AppSettings& s) { return s.EncryptionChoice == 1 && s.LockURL == "x"; }},
       {"deleted output folder", "[PDF]\nOutPath=" + home.Dir() + "gone/\n",
-       [exeDir](const AppSettings& s) { return s.OutPath == exeDir; }},
-      {"empty output folder", "[PDF]\nOutPath=\n", [exeDir](const AppSettings& s) { return s.OutPath == exeDir; }},
+       [defaultFolder](const AppSettings& s) { return s.OutPath == defaultFolder; }},
+      {"empty output folder", "[PDF]\nOutPath=\n", [defaultFolder](const AppSettings& s) { return s.OutPath == defaultFolder; }},
       {"output folder that is a file", "[PDF]\nOutPath=" + ExecutablePath() + "\n",
-       [exeDir](const AppSettings& s) { return s.OutPath == exeDir; }},
+       [defaultFolder](const AppSettings& s) { return s.OutPath == defaultFolder; }},
       {"output folder without trailing delimiter", "[PDF]\nOutPath=" + existing + "\n",
        [existing](const AppSettings& s) { return s.OutPath == existing + "/"; }},
       {"stored password", "[Pass]\nOwner=o}xz\n", [](const AppSettings& s) { return s.Owner == "pbge"; }},
@@ -184,7 +186,7 @@ TEST(SettingsFile, CheckedValuesAndRecoveredFolderAreWrittenBackNormalized) {
   EXPECT_NE(file.find("\nEN=1\n"), std::string::npos) << file;
   EXPECT_NE(file.find("\nBT=1\n"), std::string::npos) << file;
   EXPECT_NE(file.find("\nLockDateOn=1\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("\nOutPath=" + ExecutableDir() + "\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\nOutPath=" + DefaultOutputFolder() + "\n"), std::string::npos) << file;
 }
 
 TEST(SettingsFile, UnwritableFileRaisesTheWriteError) {
@@ -217,7 +219,7 @@ TEST(SettingsFile, OutputFolderWithLineBreakIsAWriteErrorNotAnInjectedKey) {
   }
   std::string file = ReadFileBytes(SettingsFileName());
   EXPECT_EQ(file.find("OutPath"), std::string::npos);
-  EXPECT_NE(file.find("LockURL=https://sarvane.example.org/\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("LockURL=\n"), std::string::npos) << file;
 }
 
 // Limits the size of files this process may write, as a full disk would.

@@ -126,13 +126,22 @@ void ViewLimits::ApplyViewLimits(const AppSettings& settings, const std::string&
   if (!path.empty()) AddViewLimitScripts(path, urlActive ? settings.LockURL : std::string(), date);
 }
 
+void ViewLimits::Fail(const std::exception& e) {
+  failure_ = 1;
+  failureDetail_ = e.what();
+}
+
+void ViewLimits::PageDone(int page, int pages, int from, int to) {
+  if (OnProgress && pages > 0) OnProgress(from + static_cast<int>(int64_t{to - from} * page / pages));
+}
+
 void ViewLimits::ClearViewLimits() {
   const int n = doc_.PageCount();
   doc_.Encryption().SetEnabled(false);
   try {
     SetDocumentScript(doc_, kScriptName, std::string());
-  } catch (const std::exception&) {
-    failure_ = 1;
+  } catch (const std::exception& e) {
+    Fail(e);
     return;
   }
   // The overlay fields of earlier locks, found in one pass over the field
@@ -146,24 +155,29 @@ void ViewLimits::ClearViewLimits() {
   for (auto at = overlays.rbegin(); at != overlays.rend(); ++at) {
     try {
       sarvane::pdf::forms::DeleteFormFieldAt(doc_, *at);
-    } catch (const std::exception&) {
-      failure_ = 1;
+    } catch (const std::exception& e) {
+      Fail(e);
       return;
     }
   }
   for (int page = 1; page <= n; ++page) {
     try {
       doc_.RemovePageAction(page, kPageOpen);
-    } catch (const std::exception&) {
-      failure_ = 1;
+    } catch (const std::exception& e) {
+      Fail(e);
       return;
     }
+    PageDone(page, n, 0, 20);
   }
 }
 
 void ViewLimits::AddViewLimitFields() {
   sarvane::pdf::forms::PageCovers covers(doc_, kOverlayColour);
-  for (int i = 0; i < doc_.PageCount(); ++i) covers.Add(FieldName(i), i + 1);
+  const int n = doc_.PageCount();
+  for (int i = 0; i < n; ++i) {
+    covers.Add(FieldName(i), i + 1);
+    PageDone(i + 1, n, 20, 60);
+  }
 }
 
 void ViewLimits::AddViewLimitScripts(const std::string& templatePath, const std::string& url,
@@ -176,8 +190,8 @@ void ViewLimits::AddViewLimitScripts(const std::string& templatePath, const std:
   doc_.Encryption().SetEnabled(false);
   try {
     SetDocumentScript(doc_, kScriptName, documentScript);
-  } catch (const std::exception&) {
-    failure_ = 1;
+  } catch (const std::exception& e) {
+    Fail(e);
     return;
   }
   JavaScriptAction script;
@@ -188,10 +202,11 @@ void ViewLimits::AddViewLimitScripts(const std::string& templatePath, const std:
     pageAction.Trigger = kPageOpen;
     try {
       doc_.SetPageAction(pageAction, i + 1);
-    } catch (const std::exception&) {
-      failure_ = 1;
+    } catch (const std::exception& e) {
+      Fail(e);
       return;
     }
+    PageDone(i + 1, n, 60, 100);
   }
 }
 

@@ -10,6 +10,7 @@
 // page comes into view, another runs them only in a presentation mode). The
 // overlay is drawn as written, so a viewer that runs no script shows every
 // page covered.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ class ViewLimits {
  public:
   ViewLimits(sarvane::pdf::doc::Document& doc, int& failure) : doc_(doc), failure_(failure) {}
 
+  // Called with how far the step has come (0 to 100) as it goes through the
+  // pages; it may throw to stop the step.
+  std::function<void(int percent)> OnProgress;
+  // What the library said when the step failed; empty otherwise.
+  const std::string& FailureDetail() const { return failureDetail_; }
+
   // Removes earlier overlays, page-open actions and the document-level
   // view-limit script, then adds the overlay and scripts for the limits that
   // are on: the date limit when dateOn and
@@ -59,8 +66,14 @@ class ViewLimits {
   void AddViewLimitScripts(const std::string& templatePath, const std::string& url, const std::string& date);
 
  private:
+  // Marks the step failed with the library's words; used in every catch.
+  void Fail(const std::exception& e);
+  // Progress through the pages: share of [from, to) done after page.
+  void PageDone(int page, int pages, int from, int to);
+
   sarvane::pdf::doc::Document& doc_;
   int& failure_;
+  std::string failureDetail_;
 };
 
 // The page template for the limits that are on, in the templates folder

@@ -4,6 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
 
 add_library(sarvane_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PasswordDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileDrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderDialog.cpp
@@ -12,6 +13,8 @@ add_library(sarvane_gui STATIC
 set_target_properties(sarvane_gui PROPERTIES AUTOMOC ON)
 target_include_directories(sarvane_gui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(sarvane_gui PUBLIC sarvane_app sarvane_platform Qt6::Widgets Qt6::Network)
+# The About tab and --version show the version the build was made as.
+target_compile_definitions(sarvane_gui PUBLIC SARVANE_VERSION="${PROJECT_VERSION}")
 
 add_executable(sarvane ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(sarvane PRIVATE sarvane_gui)
@@ -20,6 +23,7 @@ sarvane_add_test(gui_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/GuiTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindow_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PasswordDialog_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SingleInstance_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileDrop_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FolderDialog_test.cpp

@@ -1,6 +1,8 @@
 // sarvane-cli lock: for each file, what the window does when the file is
 // chosen and the create button is pressed. Files are locked in parallel,
 // each as a job of its own with its own document and work folder.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "app/ViewLimit.h"
 #include "cli/DenyList.h"
 #include "cli/OptionParser.h"
+#include "cli/StatusLines.h"
 #include "pdf/crypt/Passwords.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -33,6 +36,7 @@ namespace {
 using sarvane::app::LockJobHost;
 using sarvane::app::LockJob;
 using sarvane::app::AppSettings;
+using sarvane::cli::StatusLines;
 
 const char kLockUsage[] =
     "usage: sarvane-cli lock [OPTIONS] FILE...\n"
@@ -80,49 +84,20 @@ const char kLockUsage[] =
     "of each copy written follows its lines.\n"
     "Exit status: 0 when every file was locked, 1 otherwise.\n";
 
-// The status lines of files locked at once. Each file's lines stay together
-// and in their order, and the files follow each other as given: the first
-// unfinished file writes through, the lines of the files after it wait
-// until it is done.
-class OrderedLines {
- public:
-  explicit OrderedLines(size_t files) : held_(files), done_(files, false) {}
-
-  void Line(size_t file, const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (file == next_) {
-      std::cerr << text << '\n';
-      std::cerr.flush();
-    } else {
-      held_[file] += text;
-      held_[file] += '\n';
-    }
+const char* StageName(sarvane::app::JobStage stage) {
+  switch (stage) {
+    case sarvane::app::JobStage::Reading: return sarvane::app::kSStageReading;
+    case sarvane::app::JobStage::Limiting: return sarvane::app::kSStageLimiting;
+    case sarvane::app::JobStage::Writing: return sarvane::app::kSStageWriting;
   }
-
-  void Done(size_t file) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_[file] = true;
-    while (next_ < done_.size() && done_[next_]) {
-      if (++next_ < held_.size()) {
-        std::cerr << held_[next_];
-        std::string().swap(held_[next_]);
-      }
-    }
-    std::cerr.flush();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> held_;
-  std::vector<bool> done_;
-  size_t next_ = 0;
-};
+  return "";
+}
 
 // One job's surroundings on a terminal: status lines and message boxes as
 // lines on standard error.
 class TerminalHost : public LockJobHost {
  public:
-  TerminalHost(OrderedLines& lines, size_t file) : lines_(lines), file_(file) {}
+  TerminalHost(StatusLines& lines, size_t file) : lines_(lines), file_(file) {}
   void ShowStatus(const std::string& text) override {
     // The status line shows the same text twice at the end of a job; a
     // terminal needs it once.
@@ -140,13 +115,16 @@ class TerminalHost : public LockJobHost {
     last_.clear();
     lines_.Line(file_, std::string("sarvane-cli: ") + e.what());
   }
-  void ShowWarning(const std::string& text) override {
+  void ShowWarning(const sarvane::pdf::Warning& warning) override {
     last_.clear();
-    lines_.Line(file_, "sarvane-cli lock: warning: " + text);
+    lines_.Line(file_, "sarvane-cli lock: warning: " + warning.Message);
+  }
+  void ShowProgress(const std::string& fileName, sarvane::app::JobStage stage, int percent) override {
+    lines_.Progress(file_, fileName + " " + StageName(stage) + " " + std::to_string(percent) + "%");
   }
 
  private:
-  OrderedLines& lines_;
+  StatusLines& lines_;
   size_t file_;
   std::string last_;
 };
@@ -162,14 +140,18 @@ bool LockOne(const AppSettings& settings, const std::string& file, TerminalHost&
       host.ShowErrorMessage(refusal);
       return false;
     }
-    bool selected = job.LoadInputFile(file);
-    bool locked = job.CreatePress();
-    if (selected && locked) {
+    // A file that did not load has said why; its job ends there.
+    if (!job.LoadInputFile(file)) {
+      host.ShowStatus(sarvane::ExtractFileName(file) + sarvane::app::kSJobFailed);
+      return false;
+    }
+    const bool locked = job.CreatePress();
+    if (locked) {
       std::error_code ec;
       const std::filesystem::path written = std::filesystem::absolute(job.OutputFileName(file), ec);
       host.ShowErrorMessage("sarvane-cli: written to " + (ec ? job.OutputFileName(file) : written.string()));
     }
-    return selected && locked;
+    return locked;
   } catch (const std::bad_alloc&) {
     host.ReportException(std::runtime_error(file + ": out of memory"));
     return false;
@@ -181,7 +163,7 @@ bool LockOne(const AppSettings& settings, const std::string& file, TerminalHost&
 
 // Locks the files on up to jobs threads. True when every file was locked.
 bool LockAll(const AppSettings& settings, const std::vector<std::string>& files, int jobs) {
-  OrderedLines lines(files.size());
+  StatusLines lines(files.size(), std::cerr, isatty(STDERR_FILENO) == 1);
   std::atomic<size_t> next{0};
   std::atomic<bool> allOk{true};
   // Outputs are named after their inputs: a later input of the same file

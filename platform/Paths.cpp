@@ -31,13 +31,18 @@ bool EnsureDirectory(const std::string& dir) {
 }
 }  // namespace
 
-std::string ApplicationHome() {
+std::string PortableHome() {
   if (const char* home = std::getenv("SARVANE_HOME"); home && *home) {
     EnsureDirectory(home);
     return IncludeTrailingPathDelimiter(home);
   }
-  std::string exeDir = ExecutableDir();
-  if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0) return exeDir;
+  const std::string exeDir = ExecutableDir();
+  if (exeDir.empty() || !FileExists(exeDir + kSettingsFileName)) return {};
+  return access(exeDir.c_str(), W_OK | X_OK) == 0 ? exeDir : std::string();
+}
+
+std::string ApplicationHome() {
+  if (std::string portable = PortableHome(); !portable.empty()) return portable;
   std::string base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
   else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";

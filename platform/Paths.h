@@ -8,9 +8,18 @@ namespace sarvane {
 std::string ExecutablePath();
 // Its folder, with a trailing "/".
 std::string ExecutableDir();
+// The settings file's name. One beside the executable makes a portable copy.
+inline constexpr char kSettingsFileName[] = "sarvane.ini";
+// The folder a portable copy keeps everything in (settings, work files and,
+// by default, its locked copies), with a trailing "/": SARVANE_HOME when set
+// (created when missing; tests use it), else the executable's folder when a
+// settings file sits there and the folder is writable. Empty for an
+// installed copy, whatever its folder's permissions: root may write into
+// /usr/bin, which is no place for a user's files.
+std::string PortableHome();
 // The folder of the settings file and the work folder, with a trailing "/":
-// SARVANE_HOME when set, else the executable's folder when writable, else
-// $XDG_CONFIG_HOME/sarvane (~/.config/sarvane). Created when missing.
+// PortableHome() when there is one, else $XDG_CONFIG_HOME/sarvane
+// (~/.config/sarvane). Created when missing.
 std::string ApplicationHome();
 
 // Opens a file, folder, web or mail address in the desktop's associated

@@ -1,6 +1,11 @@
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace sarvane {
 namespace {
@@ -22,6 +27,31 @@ TEST(Paths, ExecutableDirIsTheTestBinaryFolder) {
   EXPECT_EQ(dir.back(), '/');
   EXPECT_TRUE(FileExists(ExecutablePath()));
   EXPECT_TRUE(DirectoryExists(dir));
+}
+
+// A copy is portable, keeping its settings and work files beside it, only
+// when a settings file sits there: a folder the process may write to (root
+// may write into /usr/bin) is not enough.
+TEST(Paths, OnlyASettingsFileBesideTheProgramMakesItPortable) {
+  const std::string tmp = ::testing::TempDir() + "sarvane-user-test";
+  const char* savedHome = std::getenv("HOME");
+  const std::string saved = savedHome ? savedHome : "";
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = savedConfig ? savedConfig : "";
+  unsetenv("SARVANE_HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", tmp.c_str(), 1);
+  const std::string beside = ExecutableDir() + kSettingsFileName;
+  ASSERT_FALSE(FileExists(beside));
+  ASSERT_EQ(access(ExecutableDir().c_str(), W_OK), 0) << "the test needs a folder it could write to";
+  EXPECT_EQ(PortableHome(), "");
+  EXPECT_EQ(ApplicationHome(), tmp + "/.config/sarvane/");
+  { std::ofstream(beside) << ""; }
+  EXPECT_EQ(PortableHome(), ExecutableDir());
+  EXPECT_EQ(ApplicationHome(), ExecutableDir());
+  std::remove(beside.c_str());
+  setenv("HOME", saved.c_str(), 1);
+  if (savedConfig) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 }
 
 TEST(Paths, HomeFollowsTheEnvironment) {

@@ -1,7 +1,9 @@
 #pragma once
-// Driving the tool's modal file dialogs from a window test. A modal dialog
-// runs its own event loop, so the test acts on it from a timer; the helper
-// makes sure a test can never wait forever on one.
+// Driving the tool's modal dialogs from a window test. A modal dialog runs
+// its own event loop, so the test acts on it from inside that loop: on the
+// tool's own dialogs when their show event arrives (OnDialogShown), on
+// Qt's file dialogs, which load their folder on a thread of their own, from
+// a watch that makes sure a test can never wait forever on one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QTreeView>
 #include <QTimer>
 
@@ -76,5 +79,36 @@ inline void WhenDialogShows(std::function<void(QFileDialog*)> act, int giveUpMs 
   });
   timer->start();
 }
+
+// Acts on every dialog of the given object name as it is shown, driven by
+// the dialog's own show event rather than a timer: act runs once the
+// dialog's event loop turns, so it may type into it and accept or reject
+// it. The watch lasts as long as the object.
+class OnDialogShown : public QObject {
+ public:
+  OnDialogShown(const char* objectName, std::function<void(QDialog*)> act)
+      : name_(objectName), act_(std::move(act)) {
+    qApp->installEventFilter(this);
+  }
+  ~OnDialogShown() override { qApp->removeEventFilter(this); }
+  int Shown() const { return shown_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog && dialog->objectName() == name_) {
+      ++shown_;
+      QPointer<QDialog> guarded(dialog);
+      QMetaObject::invokeMethod(
+          this, [this, guarded] { if (guarded) act_(guarded); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QString name_;
+  std::function<void(QDialog*)> act_;
+  int shown_ = 0;
+};
 
 }  // namespace sarvane::app::testing

@@ -355,7 +355,7 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   EXPECT_EQ(Lines(both.out),
             (std::vector<std::string>{"v13.pdfの処理開始", "v13.pdfの読み込み完了", "v13.pdfの書き込み開始",
                                       "v13.pdfの処理完了", "sarvane-cli: written to " + output,
-                                      "enc128.pdfの処理開始", "パスワードが違います", "enc128.pdfの読み込みエラー",
+                                      "enc128.pdfの処理開始", "enc128.pdfの読み込みエラー", "パスワードが違います",
                                       "enc128.pdfの処理異常"}));
   EXPECT_EQ(ReadFileBytes(output).substr(0, 8), "%PDF-1.3");
   CommandRun enc = RunCommand("qpdf --show-encryption --password=o " + Quote(output));

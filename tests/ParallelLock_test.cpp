@@ -145,8 +145,9 @@ TEST_F(ParallelLock, EightProcessesAndAWindowJobAtOnceEachLockTheirOwnFile) {
 }
 
 TEST_F(ParallelLock, JobsOptionLocksManyFilesInOneRun) {
-  const std::vector<std::string> badLines = {"p7.pdf" + std::string(kSProcessStart), kSWrongPassword,
-                                             "p7.pdf" + std::string(kSReadError), "p7.pdf" + std::string(kSJobFailed)};
+  // The status shows the outcome, then the message says why.
+  const std::vector<std::string> badLines = {"p7.pdf" + std::string(kSProcessStart), "p7.pdf" + std::string(kSReadError),
+                                             kSWrongPassword, "p7.pdf" + std::string(kSJobFailed)};
   struct Case {
     const char* name;
     const char* jobs;  // empty: the default

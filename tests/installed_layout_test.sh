@@ -60,4 +60,18 @@ if [ -x "$prefix/bin/sarvane" ]; then
   [ "$status" -eq 124 ] || { cat "$scratch/window.log" >&2; fail "the window ended with status $status"; }
   [ -d "$home/Sarvane" ] || fail "the window did not make ~/Sarvane"
 fi
+
+# Root may write into the prefix; an installed copy still keeps its files in
+# root's home, never beside the program.
+if [ "$(id -u)" -eq 0 ] && [ -x "$prefix/bin/sarvane" ]; then
+  roothome=$scratch/roothome
+  mkdir -p "$roothome"
+  (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$roothome" QT_QPA_PLATFORM=offscreen \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" timeout 5 "$prefix/bin/sarvane") \
+    >"$scratch/root.log" 2>&1 && status=0 || status=$?
+  [ "$status" -eq 124 ] || { cat "$scratch/root.log" >&2; fail "the window as root ended with status $status"; }
+  [ ! -e "$prefix/bin/sarvane.ini" ] && [ ! -e "$prefix/bin/temp" ] || fail "as root, the window wrote beside the program"
+  [ -d "$roothome/.config/sarvane/temp" ] || fail "as root, the work folder is not in the home"
+  [ -d "$roothome/Sarvane" ] || fail "as root, the window did not make ~/Sarvane"
+fi
 echo "installed_layout_test: passed"
