@@ -62,9 +62,17 @@ std::string ExplainFailure(FailedStep step, const std::string& fileName, const s
 
 std::string ExplainRepairs(const std::string& fileName, const std::vector<sarvane::pdf::Warning>& warnings) {
   if (warnings.empty()) return {};
-  std::string text = Format(kSInputRepaired, fileName) + "\n" + RepairSentence(warnings.front().Code) + "\n\n" +
-                     Format(kSDetail, warnings.front().Message);
-  if (warnings.size() > 1) text += "\n" + Format(kSMoreWarnings, static_cast<int>(warnings.size() - 1));
+  std::string text = Format(kSInputRepaired, fileName);
+  text += '\n';
+  text += RepairSentence(warnings.front().Code);
+  text += "\n\n";
+  text += Format(kSDetail, warnings.front().Message);
+  // Appended piece by piece: gcc 12 at -O3 takes "\n" + a temporary for an
+  // overlapping copy (-Wrestrict) and the warning is an error here.
+  if (warnings.size() > 1) {
+    text += '\n';
+    text += Format(kSMoreWarnings, static_cast<int>(warnings.size() - 1));
+  }
   return text;
 }
 
