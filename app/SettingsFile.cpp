@@ -1,5 +1,7 @@
 #include "app/SettingsFile.h"
 
+#include <variant>
+
 #include "app/AppFiles.h"
 #include "app/AppResStrings.h"
 #include "app/IniFile.h"
@@ -22,6 +24,43 @@ bool Unstorable(unsigned char c) {
   unsigned char s = static_cast<unsigned char>(c ^ kPasswordMask);
   return c == 0 || s == 0 || s == '\r' || s == '\n';
 }
+
+// Every stored setting but the output folder, in the file's order: the
+// keys are the file format and stay as they are; the fields say what they
+// decide. The output folder is read apart, since an unusable one is
+// replaced.
+struct SettingKey {
+  const char* Section;
+  const char* Key;
+  std::variant<int32_t AppSettings::*, bool AppSettings::*, std::string AppSettings::*> Field;
+  bool Scrambled = false;  // a password, stored scrambled
+};
+
+const SettingKey kSettingKeys[] = {
+    {kPos, "Top", &AppSettings::Top},
+    {kPos, "Left", &AppSettings::Left},
+    {kSecu, "EN", &AppSettings::UseSecurity},
+    {kSecu, "PW", &AppSettings::UseUserPassword},
+    {kSecu, "PR", &AppSettings::DenyPrinting},
+    {kSecu, "MD", &AppSettings::DenyChanging},
+    {kSecu, "CP", &AppSettings::DenyCopying},
+    {kSecu, "AN", &AppSettings::DenyAnnotating},
+    {kSecu, "DA", &AppSettings::DenyAssembly},
+    {kSecu, "FF", &AppSettings::DenyFormFilling},
+    {kSecu, "AC", &AppSettings::DenyAccessibility},
+    {kSecu, "BT", &AppSettings::EncryptionChoice},
+    {kPass, "Open", &AppSettings::Open, true},
+    {kPass, "Owner", &AppSettings::Owner, true},
+    {kPass, "User", &AppSettings::User, true},
+    {kPDF, "LockDateOn", &AppSettings::LockDateOn},
+    {kPDF, "LockURLOn", &AppSettings::LockURLOn},
+    {kPDF, "LockURL", &AppSettings::LockURL},
+};
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
 
 bool ReadCheck(const IniFile& ini, const char* section, const char* key, bool def) {
   return ini.ReadInteger(section, key, def ? 1 : 0) != 0;
@@ -82,24 +121,17 @@ AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPa
   const IniFile ini(fileName);
   const AppSettings d = DefaultSettings();
   AppSettings s;
-  s.Top = ini.ReadInteger(kPos, "Top", d.Top);
-  s.Left = ini.ReadInteger(kPos, "Left", d.Left);
-  s.UseSecurity = ReadCheck(ini, kSecu, "EN", d.UseSecurity);
-  s.UseUserPassword = ReadCheck(ini, kSecu, "PW", d.UseUserPassword);
-  s.DenyPrinting = ReadCheck(ini, kSecu, "PR", d.DenyPrinting);
-  s.DenyChanging = ReadCheck(ini, kSecu, "MD", d.DenyChanging);
-  s.DenyCopying = ReadCheck(ini, kSecu, "CP", d.DenyCopying);
-  s.DenyAnnotating = ReadCheck(ini, kSecu, "AN", d.DenyAnnotating);
-  s.DenyAssembly = ReadCheck(ini, kSecu, "DA", d.DenyAssembly);
-  s.DenyFormFilling = ReadCheck(ini, kSecu, "FF", d.DenyFormFilling);
-  s.DenyAccessibility = ReadCheck(ini, kSecu, "AC", d.DenyAccessibility);
-  s.EncryptionChoice = ini.ReadInteger(kSecu, "BT", d.EncryptionChoice);
-  s.Open = UnscramblePassword(ini.ReadString(kPass, "Open", ""));
-  s.Owner = UnscramblePassword(ini.ReadString(kPass, "Owner", ""));
-  s.User = UnscramblePassword(ini.ReadString(kPass, "User", ""));
-  s.LockDateOn = ReadCheck(ini, kPDF, "LockDateOn", d.LockDateOn);
-  s.LockURLOn = ReadCheck(ini, kPDF, "LockURLOn", d.LockURLOn);
-  s.LockURL = ini.ReadString(kPDF, "LockURL", d.LockURL);
+  for (const SettingKey& entry : kSettingKeys) {
+    std::visit(Overloaded{
+                   [&](int32_t AppSettings::*field) { s.*field = ini.ReadInteger(entry.Section, entry.Key, d.*field); },
+                   [&](bool AppSettings::*field) { s.*field = ReadCheck(ini, entry.Section, entry.Key, d.*field); },
+                   [&](std::string AppSettings::*field) {
+                     const std::string stored = ini.ReadString(entry.Section, entry.Key, entry.Scrambled ? "" : d.*field);
+                     s.*field = entry.Scrambled ? UnscramblePassword(stored) : stored;
+                   },
+               },
+               entry.Field);
+  }
   const std::string outPath = ini.ReadString(kPDF, "OutPath", "");
   replacedOutPath.clear();
   if (IsWritableFolder(outPath)) {
@@ -115,24 +147,16 @@ void WriteSettings(const AppSettings& settings) { WriteSettings(SettingsFileName
 
 void WriteSettings(const std::string& fileName, const AppSettings& s) {
   SettingsWriter w(fileName);
-  w.Integer(kPos, "Top", s.Top);
-  w.Integer(kPos, "Left", s.Left);
-  w.Check(kSecu, "EN", s.UseSecurity);
-  w.Check(kSecu, "PW", s.UseUserPassword);
-  w.Check(kSecu, "PR", s.DenyPrinting);
-  w.Check(kSecu, "MD", s.DenyChanging);
-  w.Check(kSecu, "CP", s.DenyCopying);
-  w.Check(kSecu, "AN", s.DenyAnnotating);
-  w.Check(kSecu, "DA", s.DenyAssembly);
-  w.Check(kSecu, "FF", s.DenyFormFilling);
-  w.Check(kSecu, "AC", s.DenyAccessibility);
-  w.Integer(kSecu, "BT", s.EncryptionChoice);
-  w.Text(kPass, "Open", ScramblePassword(s.Open));
-  w.Text(kPass, "Owner", ScramblePassword(s.Owner));
-  w.Text(kPass, "User", ScramblePassword(s.User));
-  w.Check(kPDF, "LockDateOn", s.LockDateOn);
-  w.Check(kPDF, "LockURLOn", s.LockURLOn);
-  w.Text(kPDF, "LockURL", s.LockURL);
+  for (const SettingKey& entry : kSettingKeys) {
+    std::visit(Overloaded{
+                   [&](int32_t AppSettings::*field) { w.Integer(entry.Section, entry.Key, s.*field); },
+                   [&](bool AppSettings::*field) { w.Check(entry.Section, entry.Key, s.*field); },
+                   [&](std::string AppSettings::*field) {
+                     w.Text(entry.Section, entry.Key, entry.Scrambled ? ScramblePassword(s.*field) : s.*field);
+                   },
+               },
+               entry.Field);
+  }
   w.Text(kPDF, "OutPath", s.OutPath);
 }
 
