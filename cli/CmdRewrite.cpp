@@ -34,7 +34,7 @@ const char kRewriteUsage[] =
     "  --encrypt aes256    write OUT with AES-256 (revision 6)\n"
     "                      (without --encrypt OUT is written plain; a file opened\n"
     "                      with its user password only keeps its encryption)\n"
-    "  --owner O           owner password of OUT\n"
+    "  --owner O           owner password of OUT (needed with --encrypt)\n"
     "  --user U            user (open) password of OUT\n"
     "  --deny LIST         comma-separated permissions to withhold: print, modify,\n"
     "                      copy, annotate, fill, accessibility, assemble, highres\n"
@@ -98,6 +98,10 @@ Options ReadOptions(const sarvane::cli::ParsedOptions& parsed) {
   o.output = parsed.Operands[1];
   if (o.encryptBits == 0 && (parsed.Has("--owner") || parsed.Has("--user") || parsed.Has("--deny")))
     throw UsageError("--owner, --user and --deny belong to --encrypt");
+  // An empty owner password lets any reader open OUT with every right: the
+  // copy would look locked and be open.
+  if (o.encryptBits != 0 && o.owner.empty())
+    throw UsageError("--encrypt needs --owner: without an owner password any reader opens OUT with full rights");
   return o;
 }
 

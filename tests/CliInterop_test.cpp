@@ -53,6 +53,9 @@ TEST_F(CliInterop, UsageErrorsAreOneLineThatNamesTheHelp) {
       {"rewrite --encrypt 64 a.pdf b.pdf",
        "sarvane-cli rewrite: --encrypt takes 40, 128 or aes256, not '64' (see sarvane-cli rewrite --help)"},
       {"rewrite a.pdf", "sarvane-cli rewrite: give one input and one output file (see sarvane-cli rewrite --help)"},
+      {"rewrite --encrypt 128 --user u a.pdf b.pdf",
+       "sarvane-cli rewrite: --encrypt needs --owner: without an owner password any reader opens OUT with full rights "
+       "(see sarvane-cli rewrite --help)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

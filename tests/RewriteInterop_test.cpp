@@ -335,7 +335,8 @@ TEST_F(RewriteInterop, CrossReferenceOffsetsPointAtTheirObjects) {
   for (const auto& [name, input] : *inputs_) {
     if (!input.ownerRights) continue;
     const std::string out = "xref-" + input.file;
-    const std::string args = input.password.empty() ? "--encrypt 40" : "--password " + input.password + " --encrypt 40";
+    const std::string args =
+        (input.password.empty() ? "" : "--password " + input.password + " ") + "--encrypt 40 --owner o";
     ASSERT_EQ(Rewrite(args, input.file, out).status, 0) << name;
     const std::string pdf = ReadFile(*dir_ + out);
     const size_t sx = pdf.rfind("startxref\r\n");
