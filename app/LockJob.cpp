@@ -30,18 +30,27 @@ namespace {
 // job catches it before anything else does.
 struct StepCancelled {};
 
-// Readers take a file whose first kilobyte holds the PDF marker; a file
-// without it is something else, whatever its name.
+// A file whose head has no PDF header where the reader looks for one is
+// something else, whatever its name.
 bool HasPdfMarker(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  char head[1024];
+  char head[sarvane::pdf::Parser::kMaxHeaderOffset + 5];
   in.read(head, sizeof head);
-  return std::string_view(head, static_cast<size_t>(in.gcount())).find("%PDF-") != std::string_view::npos;
+  return sarvane::pdf::Parser::FindHeader(std::string_view(head, static_cast<size_t>(in.gcount()))) >= 0;
 }
 
 }  // namespace
 
 // --------------------------------------------------------------- helpers
+
+const char* StageName(JobStage stage) {
+  switch (stage) {
+    case JobStage::Reading: return kSStageReading;
+    case JobStage::Limiting: return kSStageLimiting;
+    case JobStage::Writing: return kSStageWriting;
+  }
+  return "";
+}
 
 PermissionSet PermissionsFromSettings(const AppSettings& s) {
   using namespace sarvane::pdf;

@@ -21,6 +21,9 @@ enum class JobStage {
   Writing,   // the create press writes the locked copy
 };
 
+// The stage's word as the progress display shows it ("読み込み", ...).
+const char* StageName(JobStage stage);
+
 // Why the job asks for the input's password.
 struct PasswordRequest {
   enum Reason {

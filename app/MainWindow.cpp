@@ -1168,10 +1168,7 @@ void MainWindow::ShowProgress(const std::string&, JobStage stage, int percent) {
   }
   // A late point of a step that has ended changes nothing.
   if (!busy_) return;
-  const char* name = stage == JobStage::Reading    ? kSStageReading
-                     : stage == JobStage::Limiting ? kSStageLimiting
-                                                   : kSStageWriting;
-  progress_->setFormat(FromUtf8(name) + " %p%");
+  progress_->setFormat(FromUtf8(StageName(stage)) + " %p%");
   progress_->setValue(percent);
 }
 

@@ -84,15 +84,6 @@ const char kLockUsage[] =
     "of each copy written follows its lines.\n"
     "Exit status: 0 when every file was locked, 1 otherwise.\n";
 
-const char* StageName(sarvane::app::JobStage stage) {
-  switch (stage) {
-    case sarvane::app::JobStage::Reading: return sarvane::app::kSStageReading;
-    case sarvane::app::JobStage::Limiting: return sarvane::app::kSStageLimiting;
-    case sarvane::app::JobStage::Writing: return sarvane::app::kSStageWriting;
-  }
-  return "";
-}
-
 // One job's surroundings on a terminal: status lines and message boxes as
 // lines on standard error.
 class TerminalHost : public LockJobHost {
@@ -120,7 +111,7 @@ class TerminalHost : public LockJobHost {
     lines_.Line(file_, "sarvane-cli lock: warning: " + warning.Message);
   }
   void ShowProgress(const std::string& fileName, sarvane::app::JobStage stage, int percent) override {
-    lines_.Progress(file_, fileName + " " + StageName(stage) + " " + std::to_string(percent) + "%");
+    lines_.Progress(file_, fileName + " " + sarvane::app::StageName(stage) + " " + std::to_string(percent) + "%");
   }
 
  private:

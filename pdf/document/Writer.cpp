@@ -152,13 +152,17 @@ void Writer::WriteStoredObjects() {
   const ObjectStore* stores[] = {&document_.Objects(), &built_};
   const int64_t total = int64_t{stores[0]->ObjectCount()} + stores[1]->ObjectCount();
   int64_t visited = 0;
+  int reported = -1;
   for (const ObjectStore* store : stores) {
     for (int32_t i = 0; i < store->ObjectCount(); ++i) {
       const IndirectObject* object = store->ObjectAt(i);
       if (object->UseCount() > 0)
         WriteObject(*object->Value(), object->OutputNumber(), store->LengthRepaired(object));
-      ++visited;
-      if (document_.OnIOProgress) document_.OnIOProgress(static_cast<int>(visited * 100 / total));
+      // Told once a percent, not once an object: a large document has
+      // hundreds of thousands.
+      const int percent = static_cast<int>(++visited * 100 / total);
+      if (percent != reported && document_.OnIOProgress) document_.OnIOProgress(percent);
+      reported = percent;
     }
   }
 }
