@@ -16,6 +16,9 @@
 #                 with a view limit from the templates under share/; the
 #                 window starts
 set -euo pipefail
+# No "producer | grep -q": grep leaves at its first match, the producer then
+# dies of SIGPIPE and pipefail fails a check that held. Output is taken
+# whole first and searched after.
 check=$1
 deb=$2
 source_root=$3
@@ -77,21 +80,21 @@ check_layout() {
     [ "$(stat -c %a "$root/$file")" = 755 ] || fail "$file is not mode 755"
   done
   for size in 16 22 24 32 48 64 128 256; do
-    file "$root/usr/share/icons/hicolor/${size}x${size}/apps/sarvane.png" | grep -q "PNG image data, $size x $size," ||
+    grep -q "PNG image data, $size x $size," <<<"$(file "$root/usr/share/icons/hicolor/${size}x${size}/apps/sarvane.png")" ||
       fail "the ${size}x${size} icon is no PNG of that size"
   done
 
   local field
   for field in "Package: sarvane" "Version: $version" "Architecture: $(dpkg --print-architecture)"; do
-    dpkg-deb -f "$deb" "${field%%:*}" | grep -qx "${field#*: }" || fail "control field is not '$field'"
+    grep -qx "${field#*: }" <<<"$(dpkg-deb -f "$deb" "${field%%:*}")" || fail "control field is not '$field'"
   done
   # Dependencies come from the programs' libraries (shlibdeps).
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   for field in libc6 libstdc++6 libqt6widgets6 libssl3 libidn12 qt6-qpa-plugins; do
-    tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$field" || fail "Depends lacks $field: $depends"
+    grep -qxF "$field" <<<"$(tr ',' '\n' <<<"$depends" | awk '{print $1}')" || fail "Depends lacks $field: $depends"
   done
-  dpkg-deb -f "$deb" Description | grep -q 'PDFファイルの保護されたコピーを作ります' ||
+  grep -q 'PDFファイルの保護されたコピーを作ります' <<<"$(dpkg-deb -f "$deb" Description)" ||
     fail "the description has no Japanese part"
   [ "$(zcat "$root/usr/share/doc/sarvane/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ] ||
     fail "the changelog's first entry is not version $version"
