@@ -30,14 +30,10 @@ void Document::InitDocument() {
   trailer_.Clear();
   xref_.Clear();
   reader_.reset();
-  pendingIdentifier_.reset();
   objectStreamsPending_ = false;
   fileSize_ = 0;
-  objectNumberLimit_ = 0;
-  largestSize_ = 0;
   readDepth_ = 0;
   readingObjects_.clear();
-  directInformation_ = false;
   repaired_ = false;
   unreadableStreams_.clear();
   expansionBudget_ = expansionLimit_ = kExpansionAllowance;
@@ -48,7 +44,6 @@ void Document::InitDocument() {
 void Document::ClearDocument() {
   reader_.reset();
   source_.reset();
-  pendingIdentifier_.reset();
   trailer_.Clear();
   xref_.Clear();
   store_.reset();

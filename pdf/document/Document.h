@@ -5,8 +5,8 @@
 //
 // Its operations live in files of their own:
 //   Document.cpp          document number, state set-up and release
-//   XRefReading.cpp       opening: cross-reference chain, trailer, object streams
-//   Repair.cpp            rebuilding the cross-reference by scanning the file
+//   DocumentOpening.cpp   opening: header, trailer entries, object streams
+//                         (the cross-reference itself is CrossReferenceReader's)
 //   ObjectLoading.cpp     reading one object, fetching, collecting into the
 //                         store, copying trees (LoadObjectCopy, ResolveDeep, ...)
 //   DocumentLoading.cpp   catalog, page tree, information, named destinations
@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pdf/document/CorruptedFileError.h"
 #include "pdf/document/Messages.h"
 #include "pdf/objects/Error.h"
 // Loading, pages and document information.
@@ -34,6 +35,7 @@
 
 #include "pdf/document/Actions.h"
 #include "pdf/document/CatalogRecord.h"
+#include "pdf/document/CrossReferenceReader.h"
 #include "pdf/document/Information.h"
 #include "pdf/document/Outline.h"
 #include "pdf/document/ViewerPreferences.h"
@@ -50,10 +52,6 @@ class FieldList;
 }
 
 namespace sarvane::pdf::doc {
-
-// The error of a file damaged for a reason: "File is corrupted (reason)",
-// the reason kept apart (Error::Detail) and the place when known.
-Error CorruptedFileError(ErrorCode code, std::string reason, int32_t objectNumber = -1, int64_t offset = -1);
 
 using sarvane::pdf::ArrayObject;
 using sarvane::pdf::DictObject;
@@ -125,7 +123,7 @@ class Document {
   // Frees the reader and the file data (the end of loading).
   void ReleaseReader();
 
-  // ------------------------------------- opening and loading (XRefReading.cpp)
+  // ------------------------------ opening and loading (DocumentOpening.cpp)
   // The most references LoadObjectCopy follows, and the deepest ResolveDeep
   // and nested object reads go, before they give up.
   static constexpr int kMaxReferenceHops = 64;
@@ -373,24 +371,13 @@ class Document {
 
  private:
   struct WalkFrame;
-  // Opening.
-  enum class SectionKind { None, Table, Stream };
-  std::pair<SectionKind, int64_t> SectionAt(int64_t offset) const;
-  void ReadCrossReference();
-  void CheckCatalogPlacement() const;
-  // Rebuilds the entries and the trailer by scanning the file (Repair.cpp).
-  void RebuildCrossReference(const Error& cause);
-  // Offset of the first object header at or after position, or -1.
-  int64_t FirstObjectHeaderAfter(int64_t position) const;
+  // Opening (DocumentOpening.cpp; the cross-reference is CrossReferenceReader's).
+  CrossReferenceReader::Services CrossReferenceServices();
+  // Follows references through the store.
+  sarvane::pdf::ObjectResolver StoreResolver() const;
   static PdfVersion VersionFromHeader(int32_t header);
-  void ReadXRefChain(int64_t start, SectionKind kind);
-  void ApplyTrailerEntries(const DictObject& dict);
-  void StoreTableSection(int64_t offset);
-  void StoreStreamSection(int64_t offset);
-  std::string DecodedStreamData(StreamObject& stream);
   void UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObject*>& toWalk);
-  void SettleIdentifier();
-  void CheckObjectNumber(int64_t objectNumber) const;
+  void SettleIdentifier(ObjectPtr pending);
   // Loading.
   std::unique_ptr<IndirectObject> ReadObjectFromFile(int32_t objectNumber, int32_t generation,
                                                            bool* lengthRepaired);
@@ -454,13 +441,9 @@ class Document {
   std::string fileIdentifier_;
 
   // Reading state.
-  ObjectPtr pendingIdentifier_;
   bool objectStreamsPending_ = false;
   int64_t fileSize_ = 0;
-  int32_t objectNumberLimit_ = 0;
-  int32_t largestSize_ = 0;
   int readDepth_ = 0;
-  bool directInformation_ = false;  // the trailer held the information dictionary itself
   bool repaired_ = false;           // the entries were rebuilt by scanning the file
   bool repairRequested_ = false;    // the next open rebuilds them at once
   std::optional<Error> repairCause_;  // what made the first reading fail

@@ -71,6 +71,10 @@ std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter
                                              const Object* decodeParms = nullptr,
                                              const ObjectResolver& resolve = {});
 
+// The data of a stream decoded through its own /Filter and /DecodeParms; a
+// stream without a filter gives its data as it stands.
+std::string DecodedStreamData(const StreamObject& stream, const ObjectResolver& resolve = {});
+
 // PNG predictor reversal with one byte per pixel, from the source's current
 // position; the result is a new stream at position 0.
 std::unique_ptr<MemoryStream> UnpredictPng(ByteStream& source, int64_t columns);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "pdf/document/Document.h"
+#include "pdf/document/CorruptedFileError.h"
+#include "pdf/document/CrossReferenceReader.h"
+#include "pdf/document/Messages.h"
 
 namespace sarvane::pdf::doc {
 
@@ -71,8 +73,8 @@ bool DictionaryNames(std::string_view data, int64_t offset, std::string_view typ
 
 }  // namespace
 
-int64_t Document::FirstObjectHeaderAfter(int64_t position) const {
-  const std::string_view data = reader_->Data();
+int64_t CrossReferenceReader::FirstObjectHeaderAfter(int64_t position) const {
+  const std::string_view data = file_.Data();
   for (size_t at = data.find("obj", static_cast<size_t>(position)); at != std::string_view::npos;
        at = data.find("obj", at + 3)) {
     FoundObject found;
@@ -81,11 +83,11 @@ int64_t Document::FirstObjectHeaderAfter(int64_t position) const {
   return -1;
 }
 
-void Document::RebuildCrossReference(const Error& cause) {
-  const std::string_view data = reader_->Data();
-  xref_.Clear();
+void CrossReferenceReader::Rebuild(const Error& cause) {
+  const std::string_view data = file_.Data();
+  entries_.Clear();
   trailer_.Clear();
-  pendingIdentifier_.reset();
+  identifier_.reset();
   largestSize_ = 0;
 
   // One pass over the file for object headers; a later definition of an
@@ -93,7 +95,7 @@ void Document::RebuildCrossReference(const Error& cause) {
   std::vector<FoundObject> objects;
   for (size_t at = data.find("obj"); at != std::string_view::npos; at = data.find("obj", at + 3)) {
     FoundObject found;
-    if (HeaderBefore(data, at, found) && found.Number <= objectNumberLimit_) objects.push_back(found);
+    if (HeaderBefore(data, at, found) && found.Number <= kMaxObjectNumber) objects.push_back(found);
   }
 
   // Cross-reference streams still tell where compressed objects lie; the
@@ -109,14 +111,14 @@ void Document::RebuildCrossReference(const Error& cause) {
       // A damaged cross-reference stream adds nothing; the scan still does.
     }
   }
-  xref_.BeginSection();
+  entries_.BeginSection();
   for (const FoundObject& object : objects) {
     sarvane::pdf::XRefEntry item;
     item.ObjectNumber = object.Number;
     item.Generation = object.Generation;
     item.Offset = object.Offset;
     item.Type = 'n';
-    xref_.StoreTableEntry(item);
+    entries_.StoreTableEntry(item);
   }
 
   // Trailer entries, the newest first: trailers and cross-reference streams
@@ -132,13 +134,13 @@ void Document::RebuildCrossReference(const Error& cause) {
   for (const auto& [offset, isStream] : sources) {
     try {
       if (isStream) {
-        std::unique_ptr<IndirectObject> object = ReadIndirectObjectAt(offset);
+        std::unique_ptr<IndirectObject> object = ObjectAt(offset);
         if (const auto* stream = object ? object->Value()->As<StreamObject>() : nullptr) {
           ApplyTrailerEntries(stream->Dict());
         }
       } else {
-        reader_->Seek(offset);
-        std::unique_ptr<DictObject> dict = reader_->ReadTrailer();
+        file_.Seek(offset);
+        std::unique_ptr<DictObject> dict = file_.ReadTrailer();
         if (dict) ApplyTrailerEntries(*dict);
       }
     } catch (const Exception&) {
@@ -148,13 +150,13 @@ void Document::RebuildCrossReference(const Error& cause) {
 
   // A catalog that no trailer names (or one that names a missing object):
   // the last object that says it is one.
-  if (trailer_.RootNumber <= 0 || ObjectOffset(trailer_.RootNumber) <= 0) {
-    const bool compressed = trailer_.RootNumber > 0 && xref_.StreamEntry(trailer_.RootNumber) &&
-                            xref_.StreamEntry(trailer_.RootNumber)->Type == 2;
+  if (trailer_.RootNumber <= 0 || entries_.ObjectOffset(trailer_.RootNumber) <= 0) {
+    const bool compressed = trailer_.RootNumber > 0 && entries_.StreamEntry(trailer_.RootNumber) &&
+                            entries_.StreamEntry(trailer_.RootNumber)->Type == 2;
     if (!compressed) {
       trailer_.RootNumber = -1;
       for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        if (ObjectOffset(it->Number) == it->Offset && DictionaryNames(data, it->Offset, "/Catalog")) {
+        if (entries_.ObjectOffset(it->Number) == it->Offset && DictionaryNames(data, it->Offset, "/Catalog")) {
           trailer_.RootNumber = it->Number;
           break;
         }
@@ -162,7 +164,6 @@ void Document::RebuildCrossReference(const Error& cause) {
     }
   }
   if (trailer_.RootNumber <= 0) throw CorruptedFileError(ErrorCode::Damaged, Format(res::kRepairFoundNoCatalog, cause.Detail()));
-  repaired_ = true;
   Warn(cause.Code(), Format(res::kFileRepaired, cause.Message()), cause.ObjectNumber(), cause.Offset());
 }
 
