@@ -24,7 +24,7 @@ std::string TemplatesFolderFor(const std::string& executableDir) {
   // a program's name.
   const std::string installed =
       std::filesystem::path(executableDir + "../share/sarvane/templates/").lexically_normal().string();
-  return DirectoryExists(installed) ? installed : executableDir;
+  return IsFolder(installed) ? installed : executableDir;
 }
 
 std::string DefaultOutputFolder() {
@@ -38,11 +38,11 @@ std::string DefaultOutputFolder() {
 std::string CreateOutputFolder(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return IncludeTrailingPathDelimiter(dir);
+  return WithTrailingSlash(dir);
 }
 
 bool IsWritableFolder(const std::string& dir) {
-  return !dir.empty() && DirectoryExists(dir) && access(dir.c_str(), W_OK | X_OK) == 0;
+  return !dir.empty() && IsFolder(dir) && access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 bool CreateWorkFolder() {
@@ -59,7 +59,7 @@ bool CreateWorkFolder() {
 }
 
 bool RestrictToOwner(const std::string& fileName) {
-  return FileExists(fileName) && chmod(fileName.c_str(), S_IRUSR | S_IWUSR) == 0;
+  return IsRegularFile(fileName) && chmod(fileName.c_str(), S_IRUSR | S_IWUSR) == 0;
 }
 
 }  // namespace sarvane::app

@@ -58,9 +58,9 @@ TEST(AppFiles, DefaultOutputFolderIsThePortableFolderElseOneInTheHome) {
   unsetenv("SARVANE_HOME");
   setenv("HOME", (user.Dir() + "user").c_str(), 1);
   EXPECT_EQ(DefaultOutputFolder(), user.Dir() + "user/Sarvane/");
-  EXPECT_FALSE(DirectoryExists(user.Dir() + "user/Sarvane"));
+  EXPECT_FALSE(IsFolder(user.Dir() + "user/Sarvane"));
   EXPECT_EQ(CreateOutputFolder(user.Dir() + "user/Sarvane"), user.Dir() + "user/Sarvane/");
-  EXPECT_TRUE(DirectoryExists(user.Dir() + "user/Sarvane"));
+  EXPECT_TRUE(IsFolder(user.Dir() + "user/Sarvane"));
   setenv("HOME", saved.c_str(), 1);
 }
 
@@ -97,7 +97,7 @@ TEST(AppFiles, WorkFolderIsCreatedPrivate) {
     dir.pop_back();
     EXPECT_EQ(CreateWorkFolder(), c.ok);
     if (c.ok) {
-      EXPECT_TRUE(DirectoryExists(dir));
+      EXPECT_TRUE(IsFolder(dir));
       EXPECT_EQ(ModeOf(dir), 0700u);
     }
   }

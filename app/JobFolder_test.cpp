@@ -48,7 +48,7 @@ TEST(JobFolder, EachJobHasItsOwnPrivateFolder) {
     second.Keep();
   }
   // The first went with its file; the kept one stays.
-  EXPECT_FALSE(DirectoryExists(firstPath));
+  EXPECT_FALSE(IsFolder(firstPath));
   EXPECT_EQ(FolderEntries(WorkFolder()).size(), 1u);
 
   // Removed at once when asked, kept or not; its names are empty then,
@@ -57,7 +57,7 @@ TEST(JobFolder, EachJobHasItsOwnPrivateFolder) {
   third.Keep();
   const std::string thirdPath = third.Path();
   third.Remove();
-  EXPECT_FALSE(DirectoryExists(thirdPath));
+  EXPECT_FALSE(IsFolder(thirdPath));
   EXPECT_TRUE(third.WorkFileName().empty());
 }
 
@@ -115,7 +115,7 @@ TEST(JobFolder, FoldersWhoseLockIsFreeAreCleaned) {
 
   EXPECT_EQ(CleanStaleJobFolders(), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(work + c.name), !c.removed) << c.name;
-  EXPECT_TRUE(DirectoryExists(running->Path()));
+  EXPECT_TRUE(IsFolder(running->Path()));
   EXPECT_EQ(ReadFileBytes(home.Dir() + "elsewhere/precious.pdf"), "keep me");
   // Once its job ends, a kept folder is stale.
   for (int fd : held) ::close(fd);
@@ -123,7 +123,7 @@ TEST(JobFolder, FoldersWhoseLockIsFreeAreCleaned) {
   const std::string kept = running->Path();
   running.reset();
   EXPECT_EQ(CleanStaleJobFolders(), 3);
-  EXPECT_FALSE(DirectoryExists(kept));
+  EXPECT_FALSE(IsFolder(kept));
 }
 
 }  // namespace

@@ -92,17 +92,17 @@ LockJob::LockJob(LockJobHost& host, const AppSettings& settings)
 LockJob::~LockJob() = default;
 
 void LockJob::Status(const std::string& input, const char* suffix) {
-  host_.ShowStatus(ExtractFileName(input) + suffix);
+  host_.ShowStatus(FileNameOf(input) + suffix);
 }
 
 std::string LockJob::OutputFolder() const {
   // An empty folder would join the name to the current directory.
   const std::string& folder = settings_.OutPath.empty() ? DefaultOutputFolder() : settings_.OutPath;
-  return IncludeTrailingPathDelimiter(folder);
+  return WithTrailingSlash(folder);
 }
 
 std::string LockJob::OutputFileName(const std::string& input) const {
-  return OutputFolder() + ExtractFileName(input);
+  return OutputFolder() + FileNameOf(input);
 }
 
 void LockJob::DropInput() {
@@ -121,7 +121,7 @@ Failure LockJob::FailBecause(std::string reason) {
 }
 
 void LockJob::BeginStage(const std::string& input, JobStage stage) {
-  stageInput_ = ExtractFileName(input);
+  stageInput_ = FileNameOf(input);
   stage_ = stage;
   stagePercent_ = -1;
   Progress(0);
@@ -167,7 +167,7 @@ void LockJob::PDFDocPassword(std::string& password, bool& continueAsking, int tr
   }
   // Asked again in the same load: the password offered last was refused.
   if (host_.CanAskPassword()) {
-    const PasswordRequest request{ExtractFileName(currentInput_),
+    const PasswordRequest request{FileNameOf(currentInput_),
                                   tries <= 1 && firstPassword_.empty() ? PasswordRequest::Needed
                                                                        : PasswordRequest::Wrong};
     if (std::optional<std::string> answer = host_.AskPassword(request)) {
@@ -205,7 +205,7 @@ bool LockJob::LoadInputFile(const std::string& path) {
   } catch (const StepCancelled&) {
     return Cancelled(path, kSReadCancelled);
   } catch (const std::bad_alloc&) {
-    return SelectionRaised(path, Exception(Format(kSOutOfMemory, ExtractFileName(path))));
+    return SelectionRaised(path, Exception(Format(kSOutOfMemory, FileNameOf(path))));
   } catch (const std::exception& e) {
     return SelectionRaised(path, e);
   }
@@ -237,7 +237,7 @@ std::string LockJob::InputRefusal(const std::string& path) {
   if (!fs::is_regular_file(status)) return Format(fs::is_directory(status) ? kSInputIsFolder : kSInputNotFile, path);
   // Said before the reader's "Invalid PDF Header", which means nothing to
   // someone who dropped a document of another kind.
-  if (!HasPdfMarker(path)) return Format(kSInputNotPdf, ExtractFileName(path));
+  if (!HasPdfMarker(path)) return Format(kSInputNotPdf, FileNameOf(path));
   return {};
 }
 
@@ -255,7 +255,7 @@ Failure LockJob::OpenAsOwner(const std::string& path) {
   while (!PDFDoc_->Encryption().ChangeAllowed()) {
     if (!host_.CanAskPassword()) return fUserRights;
     std::optional<std::string> owner =
-        host_.AskPassword(PasswordRequest{ExtractFileName(path), PasswordRequest::OwnerNeeded});
+        host_.AskPassword(PasswordRequest{FileNameOf(path), PasswordRequest::OwnerNeeded});
     if (!owner) return fCancelled;
     BeginStage(path, JobStage::Reading);
     if (Failure failure = LoadInputDocument(path, *owner); failure != fNone) return failure;
@@ -267,7 +267,7 @@ Failure LockJob::OpenAsOwner(const std::string& path) {
 
 bool LockJob::CreatePress() {
   std::string input = currentInput_;
-  if (input.empty() || !FileExists(input)) return false;
+  if (input.empty() || !IsRegularFile(input)) return false;
   bool ok = CreatePress(input);
   if (!lastPressRaised_) currentInput_.clear();
   return ok;
@@ -275,7 +275,7 @@ bool LockJob::CreatePress() {
 
 bool LockJob::CreatePress(const std::string& input) {
   lastPressRaised_ = false;
-  if (input.empty() || !FileExists(input)) return false;
+  if (input.empty() || !IsRegularFile(input)) return false;
   auto raised = [&](const std::exception& e) {
     lastPressRaised_ = true;
     failure_ = fFailed;
@@ -289,7 +289,7 @@ bool LockJob::CreatePress(const std::string& input) {
     passwordOffered_ = false;
     return Cancelled(input, kSJobCancelled);
   } catch (const std::bad_alloc&) {
-    return raised(Exception(Format(kSOutOfMemory, ExtractFileName(input))));
+    return raised(Exception(Format(kSOutOfMemory, FileNameOf(input))));
   } catch (const std::exception& e) {
     return raised(e);
   }
@@ -363,7 +363,7 @@ Failure LockJob::RunSteps(const std::string& input) {
   // the job uses it up, so a new job needs a new selection.
   const bool selected = !selectedInput_.empty() && selectedInput_ == input && PDFDoc_->IsLoaded();
   selectedInput_.clear();
-  if (!selected) return FailBecause(Format(kSNotLoaded, ExtractFileName(input)));
+  if (!selected) return FailBecause(Format(kSNotLoaded, FileNameOf(input)));
   if (std::string refusal = RefusalBeforeLoading(input); !refusal.empty()) return FailBecause(std::move(refusal));
   BeginStage(input, JobStage::Limiting);
   if (Failure failure = ApplyViewLimits(); failure != fNone) return failure;
@@ -380,7 +380,7 @@ Failure LockJob::RunSteps(const std::string& input) {
 Failure LockJob::SaveOutput(const std::string& input) {
   const std::string output = OutputFileName(input);
   // Copies that killed runs left half written in the output folder.
-  ReplacingFile::RemoveStale(ExtractFileDir(output));
+  ReplacingFile::RemoveStale(FolderOf(output));
   written_ = WrittenOutput{};
   written_.Version = VersionText(recordedVersion_);
   written_.Encrypted = settings_.UseSecurity;

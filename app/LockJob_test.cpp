@@ -38,7 +38,7 @@ class RecordingHost : public LockJobHost {
   void ReportException(const std::exception& e) override { exceptions.push_back(e.what()); }
   void ShowProgress(const std::string& name, JobStage stage, int percent) override {
     progress.push_back({stage, percent});
-    EXPECT_EQ(name, ExtractFileName(name)) << "the name goes without its folder";
+    EXPECT_EQ(name, FileNameOf(name)) << "the name goes without its folder";
     if (onProgress) onProgress(stage, percent);
   }
   bool CanAskPassword() const override { return static_cast<bool>(answer); }
@@ -385,7 +385,7 @@ TEST_F(LockJobRun, RefusedJobsWriteNothing) {
     h.messages.clear();
     EXPECT_FALSE(job.CreatePress(pressed)) << c.name;
     EXPECT_EQ(job.FailureFlag(), fFailed) << c.name;
-    EXPECT_EQ(h.statuses, std::vector<std::string>{ExtractFileName(pressed) + "の処理異常"}) << c.name;
+    EXPECT_EQ(h.statuses, std::vector<std::string>{FileNameOf(pressed) + "の処理異常"}) << c.name;
     // Every refusal says why.
     ASSERT_EQ(h.messages.size(), 1u) << c.name;
     EXPECT_NE(h.messages[0].find(c.reason), std::string::npos) << c.name << ": " << h.messages[0];
@@ -404,7 +404,7 @@ TEST_F(LockJobRun, ALongestFileNameLocks) {
   LockJob job(host, settings);
   ASSERT_TRUE(job.LoadInputFile(in + name));
   EXPECT_TRUE(job.CreatePress()) << (host.messages.empty() ? "" : host.messages[0]);
-  EXPECT_TRUE(FileExists(out + "/" + name));
+  EXPECT_TRUE(IsRegularFile(out + "/" + name));
   EXPECT_EQ(FolderEntries(out), std::vector<std::string>{name});
 }
 
@@ -532,7 +532,7 @@ TEST_F(LockJobRun, AnInputThatIsNoPdfFileIsNamedSo) {
     EXPECT_FALSE(job.LoadInputFile(c.path));
     EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
     EXPECT_TRUE(h.exceptions.empty());
-    EXPECT_EQ(h.statuses.back(), ExtractFileName(c.path) + "の読み込みエラー");
+    EXPECT_EQ(h.statuses.back(), FileNameOf(c.path) + "の読み込みエラー");
   }
   // Past the marker check, the reader has its say (in an exception).
   RecordingHost h;
@@ -624,7 +624,7 @@ TEST_F(LockJobRun, TheCopyKeepsTheInputsVersion) {
     LockJob job(h, settings);
     ASSERT_TRUE(job.LoadInputFile(named));
     ASSERT_TRUE(job.CreatePress());
-    EXPECT_EQ(ReadFileBytes(out + "/" + ExtractFileName(named)).substr(0, 8), "%PDF-" + std::string(version));
+    EXPECT_EQ(ReadFileBytes(out + "/" + FileNameOf(named)).substr(0, 8), "%PDF-" + std::string(version));
   }
 }
 

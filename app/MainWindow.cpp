@@ -60,7 +60,7 @@ namespace {
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string ToAnsi(const QString& text) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+  return Utf16ToSystemCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
 }
 
 QString FromAnsi(const std::string& text) {
@@ -291,7 +291,7 @@ bool OpenDialog::Execute() {
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
 
 void FileListBox::SetDirectory(const std::string& value) {
-  directory_ = IncludeTrailingPathDelimiter(value);
+  directory_ = WithTrailingSlash(value);
   Update();
 }
 
@@ -917,7 +917,7 @@ void MainWindow::OnFilesDropped(int count, const QStringList& files) {
 void MainWindow::SelectInput(const std::string& path) {
   currentInput_ = path;
   inputPath_->setText(FromPath(path));
-  SetStatusText(FromPath(ExtractFileName(path)));
+  SetStatusText(FromPath(FileNameOf(path)));
   StartStep(Step::Selection, path);
 }
 
@@ -934,7 +934,7 @@ void MainWindow::OnCreateClicked() {
       SaveSettings();
     } catch (const std::exception&) {
     }
-    ShowStatus(ExtractFileName(currentInput_) + kSProcessStart);
+    ShowStatus(FileNameOf(currentInput_) + kSProcessStart);
     StartStep(Step::Lock, currentInput_);
   });
 }
@@ -944,8 +944,8 @@ bool MainWindow::ReadyToLock() {
     SetStatusText(FromUtf8(kSNothingSelected));
     return false;
   }
-  const std::string name = ExtractFileName(currentInput_);
-  if (!FileExists(currentInput_)) {
+  const std::string name = FileNameOf(currentInput_);
+  if (!IsRegularFile(currentInput_)) {
     ShowStatus(name + kSJobFailed);
     ShowMessage(Format(kSInputMissing, currentInput_));
     currentInput_.clear();
@@ -1022,7 +1022,7 @@ void MainWindow::FinishStep(StepResult result) {
   }
   for (const std::string& error : errors) ShowMessage(error);
   if (result == Done && !warnings.empty()) {
-    PresentMessage(this, QMessageBox::Warning, ExplainRepairs(ExtractFileName(stepInput_), warnings));
+    PresentMessage(this, QMessageBox::Warning, ExplainRepairs(FileNameOf(stepInput_), warnings));
   }
   emit StepFinished();
   if (closeAfterStep_) {
@@ -1049,7 +1049,7 @@ void MainWindow::OnExpiryDateChanged() {
 // --- output folder and its files ---
 
 void MainWindow::SetOutputFolder(const std::string& folder) {
-  settings_.OutPath = IncludeTrailingPathDelimiter(folder);
+  settings_.OutPath = WithTrailingSlash(folder);
   outputFolder_->setText(FromPath(settings_.OutPath));
   outputList_->SetDirectory(settings_.OutPath);
 }
@@ -1063,7 +1063,7 @@ void MainWindow::OnBrowseOutputFolderClicked() {
 
 void MainWindow::OnOpenOutputFolderClicked() {
   Guarded([this] {
-    if (!DirectoryExists(settings_.OutPath)) return;
+    if (!IsFolder(settings_.OutPath)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(settings_.OutPath)));
   });
 }
@@ -1144,7 +1144,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::IsPdfName(const std::string& path) {
-  std::string ext = ExtractFileExt(path);
+  std::string ext = ExtensionOf(path);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext == ".pdf";
 }
@@ -1183,7 +1183,7 @@ void MainWindow::ShowErrorMessage(const std::string& text) {
 
 void MainWindow::ReportException(const std::exception& e) {
   const FailedStep failed = step_ == Step::Selection ? FailedStep::Reading : FailedStep::Locking;
-  ShowErrorMessage(ExplainFailure(failed, ExtractFileName(stepInput_), e));
+  ShowErrorMessage(ExplainFailure(failed, FileNameOf(stepInput_), e));
 }
 
 void MainWindow::ShowWarning(const sarvane::pdf::Warning& warning) {
@@ -1192,7 +1192,7 @@ void MainWindow::ShowWarning(const sarvane::pdf::Warning& warning) {
     heldWarnings_.push_back(warning);
     return;
   }
-  PresentMessage(this, QMessageBox::Warning, ExplainRepairs(ExtractFileName(currentInput_), {warning}));
+  PresentMessage(this, QMessageBox::Warning, ExplainRepairs(FileNameOf(currentInput_), {warning}));
 }
 
 void MainWindow::ProcessMessages() {}

@@ -135,7 +135,7 @@ AppSettings ReadSettings(const std::string& fileName, std::string& replacedOutPa
   const std::string outPath = ini.ReadString(kPDF, "OutPath", "");
   replacedOutPath.clear();
   if (IsWritableFolder(outPath)) {
-    s.OutPath = IncludeTrailingPathDelimiter(outPath);
+    s.OutPath = WithTrailingSlash(outPath);
   } else {
     if (!outPath.empty() && outPath != d.OutPath) replacedOutPath = outPath;
     s.OutPath = CreateOutputFolder(d.OutPath);

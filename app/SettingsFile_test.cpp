@@ -42,7 +42,7 @@ std::string ExpectedFile(const AppSettings& s, const std::string& open, const st
 
 TEST(SettingsFile, FirstRunGivesTheDefaults) {
   TempHome home;
-  ASSERT_FALSE(FileExists(SettingsFileName()));
+  ASSERT_FALSE(IsRegularFile(SettingsFileName()));
   AppSettings s = ReadSettings();
   AppSettings expected;
   // SARVANE_HOME stands for a portable copy here: its copies go beside it.
@@ -52,7 +52,7 @@ TEST(SettingsFile, FirstRunGivesTheDefaults) {
   // No address of anyone's: the user types the one the copies live at.
   EXPECT_EQ(s.LockURL, "");
   EXPECT_EQ(s.OutPath.back(), '/');
-  EXPECT_FALSE(FileExists(SettingsFileName())) << "reading must not create the file";
+  EXPECT_FALSE(IsRegularFile(SettingsFileName())) << "reading must not create the file";
 }
 
 TEST(SettingsFile, EveryKeyRoundTrips) {
@@ -325,7 +325,7 @@ TEST(SettingsFile, FailingKeyStopsTheWriteAndLeavesTheFileWhole) {
     }
     EXPECT_EQ(message, WriteError(name));
     EXPECT_EQ(ReadFileBytes(name), c.after);
-    EXPECT_EQ(FolderEntries(home.Dir()), std::vector<std::string>{ExtractFileName(name)});
+    EXPECT_EQ(FolderEntries(home.Dir()), std::vector<std::string>{FileNameOf(name)});
   }
 }
 

@@ -87,7 +87,7 @@ SingleInstance::SingleInstance(QWidget* owner) : QObject(owner), owner_(owner) {
     --instanceCount;
     throw DuplicateGuardError(kMultiSingleInstanceMessage);
   }
-  uniqueName_ = "Ident" + std::to_string(Random(10000));
+  uniqueName_ = "Ident" + std::to_string(RandomBelow(10000));
 }
 
 SingleInstance::~SingleInstance() {

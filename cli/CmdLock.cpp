@@ -127,13 +127,13 @@ bool LockOne(const AppSettings& settings, const std::string& file, TerminalHost&
     // Asked before the input is read, so that a refused input is never
     // decrypted into a work file.
     if (const std::string refusal = job.RefusalBeforeLoading(file); !refusal.empty()) {
-      host.ShowStatus(sarvane::ExtractFileName(file) + sarvane::app::kSJobFailed);
+      host.ShowStatus(sarvane::FileNameOf(file) + sarvane::app::kSJobFailed);
       host.ShowErrorMessage(refusal);
       return false;
     }
     // A file that did not load has said why; its job ends there.
     if (!job.LoadInputFile(file)) {
-      host.ShowStatus(sarvane::ExtractFileName(file) + sarvane::app::kSJobFailed);
+      host.ShowStatus(sarvane::FileNameOf(file) + sarvane::app::kSJobFailed);
       return false;
     }
     const bool locked = job.CreatePress();
@@ -161,7 +161,7 @@ bool LockAll(const AppSettings& settings, const std::vector<std::string>& files,
   // name would overwrite an earlier one's copy, so it is refused.
   std::vector<bool> repeated(files.size(), false);
   std::set<std::string> names;
-  for (size_t i = 0; i < files.size(); ++i) repeated[i] = !names.insert(sarvane::ExtractFileName(files[i])).second;
+  for (size_t i = 0; i < files.size(); ++i) repeated[i] = !names.insert(sarvane::FileNameOf(files[i])).second;
   auto work = [&] {
     for (size_t i; (i = next++) < files.size();) {
       TerminalHost host(lines, i);
@@ -198,7 +198,7 @@ int DefaultJobs() {
 // A typed text becomes code-page text, as the window's edit boxes give it.
 std::string FromTerminal(const std::string& text) {
   if (sarvane::SystemCodePage() == sarvane::kCodePageUtf8) return text;
-  return sarvane::Utf16ToAnsi(sarvane::Utf8ToUtf16(text));
+  return sarvane::Utf16ToSystemCodePage(sarvane::Utf8ToUtf16(text));
 }
 
 // The lock job's settings hold one box per operation; printing in high
@@ -287,7 +287,7 @@ int CmdLock(int argc, char** argv) {
   const std::string& settingsFile = value("--settings");
   std::string unusableOutPath;
   if (!settingsFile.empty()) {
-    if (!sarvane::FileExists(settingsFile)) return UsageError("settings file '" + settingsFile + "' not found");
+    if (!sarvane::IsRegularFile(settingsFile)) return UsageError("settings file '" + settingsFile + "' not found");
     settings = sarvane::app::ReadSettings(settingsFile, unusableOutPath);
     // Out of range it used to mean the weakest level, RC4 40-bit.
     if (!has("--level") && !has("--no-security") && (settings.EncryptionChoice < 0 || settings.EncryptionChoice > 2))
@@ -319,7 +319,7 @@ int CmdLock(int argc, char** argv) {
   }
   if (has("--out")) {
     if (value("--out").empty()) return UsageError("--out needs a folder");
-    settings.OutPath = sarvane::IncludeTrailingPathDelimiter(value("--out"));
+    settings.OutPath = sarvane::WithTrailingSlash(value("--out"));
   } else if (settingsFile.empty()) {
     // As command-line tools do: into the folder the command runs in.
     settings.OutPath = "./";

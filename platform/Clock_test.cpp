@@ -16,11 +16,11 @@ TEST(FormatDateTime, UsesTheRuntimePatterns) {
 
 TEST(Random, StaysInRange) {
   for (int i = 0; i < 1000; ++i) {
-    int32_t r = Random(7);
+    int32_t r = RandomBelow(7);
     ASSERT_GE(r, 0);
     ASSERT_LT(r, 7);
   }
-  EXPECT_EQ(Random(0), 0);
+  EXPECT_EQ(RandomBelow(0), 0);
 }
 
 }  // namespace

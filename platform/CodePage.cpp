@@ -117,7 +117,7 @@ std::string Utf16ToCodePage(int codePage, std::u16string_view text) {
 }
 
 std::u16string AnsiToUtf16(std::string_view text) { return CodePageToUtf16(SystemCodePage(), text); }
-std::string Utf16ToAnsi(std::u16string_view text) { return Utf16ToCodePage(SystemCodePage(), text); }
+std::string Utf16ToSystemCodePage(std::u16string_view text) { return Utf16ToCodePage(SystemCodePage(), text); }
 std::u16string Utf8ToUtf16(std::string_view text) { return CodePageToUtf16(kCodePageUtf8, text); }
 std::string Utf16ToUtf8(std::u16string_view text) { return Utf16ToCodePage(kCodePageUtf8, text); }
 

@@ -17,7 +17,7 @@ void SetSystemCodePageForTesting(int codePage);
 // Text in the system code page to UTF-16 and back. A character the target
 // cannot represent becomes "?"; an invalid byte sequence becomes U+FFFD.
 std::u16string AnsiToUtf16(std::string_view text);
-std::string Utf16ToAnsi(std::u16string_view text);
+std::string Utf16ToSystemCodePage(std::u16string_view text);
 
 // The same for a named code page (932, 1252, 65001).
 std::u16string CodePageToUtf16(int codePage, std::string_view text);

@@ -21,23 +21,23 @@ std::string ExecutablePath() {
   return ec ? std::string() : p.string();
 }
 
-std::string ExecutableDir() { return IncludeTrailingPathDelimiter(ExtractFileDir(ExecutablePath())); }
+std::string ExecutableDir() { return WithTrailingSlash(FolderOf(ExecutablePath())); }
 
 namespace {
 bool EnsureDirectory(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  return DirectoryExists(dir);
+  return IsFolder(dir);
 }
 }  // namespace
 
 std::string PortableHome() {
   if (const char* home = std::getenv("SARVANE_HOME"); home && *home) {
     EnsureDirectory(home);
-    return IncludeTrailingPathDelimiter(home);
+    return WithTrailingSlash(home);
   }
   const std::string exeDir = ExecutableDir();
-  if (exeDir.empty() || !FileExists(exeDir + kSettingsFileName)) return {};
+  if (exeDir.empty() || !IsRegularFile(exeDir + kSettingsFileName)) return {};
   return access(exeDir.c_str(), W_OK | X_OK) == 0 ? exeDir : std::string();
 }
 
@@ -49,7 +49,7 @@ std::string ApplicationHome() {
   else base = "/tmp";
   std::string dir = base + "/sarvane";
   EnsureDirectory(dir);
-  return IncludeTrailingPathDelimiter(dir);
+  return WithTrailingSlash(dir);
 }
 
 bool ShellOpen(const std::string& target) {
@@ -63,42 +63,42 @@ bool ShellOpen(const std::string& target) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string IncludeTrailingPathDelimiter(const std::string& path) {
+std::string WithTrailingSlash(const std::string& path) {
   if (path.empty() || path.back() == '/') return path;
   return path + "/";
 }
 
-std::string ExtractFileName(const std::string& path) {
+std::string FileNameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ExtractFileDir(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return {};
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
-std::string ExtractFileExt(const std::string& path) {
-  std::string name = ExtractFileName(path);
+std::string ExtensionOf(const std::string& path) {
+  std::string name = FileNameOf(path);
   size_t dot = name.find_last_of('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  std::string name = ExtractFileName(path);
+std::string WithExtension(const std::string& path, const std::string& ext) {
+  std::string name = FileNameOf(path);
   size_t dot = name.find_last_of('.');
   if (dot == std::string::npos) return path + ext;
   return path.substr(0, path.size() - (name.size() - dot)) + ext;
 }
 
-bool FileExists(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool DirectoryExists(const std::string& path) {
+bool IsFolder(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -26,13 +26,23 @@ std::string ApplicationHome();
 // program (xdg-open), without waiting for it. False when it could not start.
 bool ShellOpen(const std::string& target);
 
-// Path helpers.
-std::string IncludeTrailingPathDelimiter(const std::string& path);
-std::string ExtractFileName(const std::string& path);
-std::string ExtractFileDir(const std::string& path);  // without trailing "/"
-std::string ExtractFileExt(const std::string& path);  // with the ".", or empty
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
-bool FileExists(const std::string& path);
-bool DirectoryExists(const std::string& path);
+// Paths as the settings file and the user wrote them, split on the last "/"
+// (no normalising: a folder the user typed comes back as typed).
+// The folder as a prefix for names: a "/" appended unless it ends in one
+// (an empty path stays empty, the current folder).
+std::string WithTrailingSlash(const std::string& path);
+// What follows the last "/": the whole path when there is none.
+std::string FileNameOf(const std::string& path);
+// What precedes the last "/", without it ("/" for a file in the root);
+// empty for a bare name.
+std::string FolderOf(const std::string& path);
+// The file name's last "." and what follows it, or empty.
+std::string ExtensionOf(const std::string& path);
+// The path with its extension replaced by ext (which brings its "."), or
+// with ext appended when the name has none.
+std::string WithExtension(const std::string& path, const std::string& ext);
+// Whether the path names a regular file, or a folder, after links.
+bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
 
 }  // namespace sarvane

@@ -11,22 +11,22 @@ namespace sarvane {
 namespace {
 
 TEST(Paths, SplitsNames) {
-  EXPECT_EQ(ExtractFileName("/a/b/x.pdf"), "x.pdf");
-  EXPECT_EQ(ExtractFileDir("/a/b/x.pdf"), "/a/b");
-  EXPECT_EQ(ExtractFileExt("/a.b/x"), "");
-  EXPECT_EQ(ExtractFileExt("/a/x.PDF"), ".PDF");
-  EXPECT_EQ(ChangeFileExt("/a/sarvane", ".ini"), "/a/sarvane.ini");
-  EXPECT_EQ(ChangeFileExt("/a/x.pdf", ".ini"), "/a/x.ini");
-  EXPECT_EQ(IncludeTrailingPathDelimiter("/out"), "/out/");
-  EXPECT_EQ(IncludeTrailingPathDelimiter("/out/"), "/out/");
+  EXPECT_EQ(FileNameOf("/a/b/x.pdf"), "x.pdf");
+  EXPECT_EQ(FolderOf("/a/b/x.pdf"), "/a/b");
+  EXPECT_EQ(ExtensionOf("/a.b/x"), "");
+  EXPECT_EQ(ExtensionOf("/a/x.PDF"), ".PDF");
+  EXPECT_EQ(WithExtension("/a/sarvane", ".ini"), "/a/sarvane.ini");
+  EXPECT_EQ(WithExtension("/a/x.pdf", ".ini"), "/a/x.ini");
+  EXPECT_EQ(WithTrailingSlash("/out"), "/out/");
+  EXPECT_EQ(WithTrailingSlash("/out/"), "/out/");
 }
 
 TEST(Paths, ExecutableDirIsTheTestBinaryFolder) {
   std::string dir = ExecutableDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '/');
-  EXPECT_TRUE(FileExists(ExecutablePath()));
-  EXPECT_TRUE(DirectoryExists(dir));
+  EXPECT_TRUE(IsRegularFile(ExecutablePath()));
+  EXPECT_TRUE(IsFolder(dir));
 }
 
 // A copy is portable, keeping its settings and work files beside it, only
@@ -42,7 +42,7 @@ TEST(Paths, OnlyASettingsFileBesideTheProgramMakesItPortable) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", tmp.c_str(), 1);
   const std::string beside = ExecutableDir() + kSettingsFileName;
-  ASSERT_FALSE(FileExists(beside));
+  ASSERT_FALSE(IsRegularFile(beside));
   ASSERT_EQ(access(ExecutableDir().c_str(), W_OK), 0) << "the test needs a folder it could write to";
   EXPECT_EQ(PortableHome(), "");
   EXPECT_EQ(ApplicationHome(), tmp + "/.config/sarvane/");
@@ -58,7 +58,7 @@ TEST(Paths, HomeFollowsTheEnvironment) {
   std::string tmp = ::testing::TempDir() + "sarvane-home-test";
   setenv("SARVANE_HOME", tmp.c_str(), 1);
   EXPECT_EQ(ApplicationHome(), tmp + "/");
-  EXPECT_TRUE(DirectoryExists(tmp));
+  EXPECT_TRUE(IsFolder(tmp));
   unsetenv("SARVANE_HOME");
 }
 

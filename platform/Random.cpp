@@ -20,19 +20,19 @@ std::mt19937_64& Generator() {
 }
 }  // namespace
 
-int32_t Random(int32_t n) {
+int32_t RandomBelow(int32_t n) {
   if (n <= 0) return 0;
   std::lock_guard lock(g_mutex);
   std::uniform_int_distribution<int32_t> dist(0, n - 1);
   return dist(Generator());
 }
 
-void Randomize() {
+void ReseedRandom() {
   std::lock_guard lock(g_mutex);
   Generator().seed(ClockSeed());
 }
 
-void RandSeed(uint64_t seed) {
+void SeedRandom(uint64_t seed) {
   std::lock_guard lock(g_mutex);
   Generator().seed(seed);
 }

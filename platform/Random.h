@@ -5,10 +5,10 @@
 namespace sarvane {
 
 // A number in 0..n-1; 0 when n <= 0.
-int32_t Random(int32_t n);
+int32_t RandomBelow(int32_t n);
 // Seeds the generator from the clock again.
-void Randomize();
+void ReseedRandom();
 // Fixed seed, for tests that need repeatable numbers.
-void RandSeed(uint64_t seed);
+void SeedRandom(uint64_t seed);
 
 }  // namespace sarvane

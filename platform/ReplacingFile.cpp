@@ -27,12 +27,12 @@ ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {
   // A short name of its own, not the target's name lengthened: a target
   // whose name already takes most of the 255 bytes a name may have must
   // still be writable.
-  const std::string dir = ExtractFileDir(target_);
-  const std::string prefix = (dir.empty() ? std::string() : IncludeTrailingPathDelimiter(dir)) + std::string(kTempPrefix);
+  const std::string dir = FolderOf(target_);
+  const std::string prefix = (dir.empty() ? std::string() : WithTrailingSlash(dir)) + std::string(kTempPrefix);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, "%ld-%08x%s", static_cast<long>(::getpid()),
-                  static_cast<unsigned>(Random(0x7FFFFFFF)), kTempSuffix.data());
+                  static_cast<unsigned>(RandomBelow(0x7FFFFFFF)), kTempSuffix.data());
     temp_ = prefix + suffix;
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
@@ -120,7 +120,7 @@ int ReplacingFile::RemoveStale(const std::string& dir) {
   ::closedir(d);
   int removed = 0;
   for (const std::string& name : names) {
-    const std::string path = IncludeTrailingPathDelimiter(folder) + name;
+    const std::string path = WithTrailingSlash(folder) + name;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened{}, named{};

@@ -186,7 +186,7 @@ TEST_F(LockInterop, OutputsAreReadByOtherSoftware) {
     EXPECT_FALSE(job.HoldsInput());
     EXPECT_TRUE(FolderEntries(WorkFolder()).empty());
     const std::string output = out + c.input;
-    ASSERT_TRUE(FileExists(output));
+    ASSERT_TRUE(IsRegularFile(output));
     EXPECT_EQ(ReadFileBytes(output).substr(0, 8), std::string("%PDF-") + c.version);
 
     const std::string user = c.user && c.security ? c.user : "";
@@ -330,7 +330,7 @@ TEST_F(LockInterop, EveryCopyHasAKeyOfItsOwn) {
 
 TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   const std::string cli = CliPath();
-  ASSERT_TRUE(FileExists(cli)) << cli;
+  ASSERT_TRUE(IsRegularFile(cli)) << cli;
   TempHome home;  // the child inherits SARVANE_HOME
   const std::string out = home.Dir() + "out";
   fs::create_directories(out);
@@ -362,7 +362,7 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   EXPECT_EQ(Field(enc.out, "R"), "2") << enc.out;
   EXPECT_EQ(Field(enc.out, "P"), "-24") << enc.out;
   EXPECT_EQ(Field(enc.out, "User password"), "u") << enc.out;
-  EXPECT_FALSE(FileExists(out + "/enc128.pdf"));
+  EXPECT_FALSE(IsRegularFile(out + "/enc128.pdf"));
 
   // Settings from a file; the existing output is replaced, unencrypted now.
   AppSettings file = DefaultSettings();
@@ -395,7 +395,7 @@ TEST_F(LockInterop, CommandLineLocksEachFileInTurn) {
   EXPECT_EQ(twins.status, 1) << twins.out;
   EXPECT_EQ(Lines(twins.out).back(),
             "sarvane-cli: " + twin + "/v13.pdf: refused, an earlier input of this run has the same file name");
-  EXPECT_TRUE(FileExists(out + "/v13.pdf"));
+  EXPECT_TRUE(IsRegularFile(out + "/v13.pdf"));
 
   // A missing output folder is refused, before the input is read.
   const std::string missing = home.Dir() + "missing";
@@ -455,7 +455,7 @@ TEST_F(LockInterop, CommandLineRefusesLocksThatDoNotLock) {
 TEST_F(LockInterop, CommandLineRefusesBeforeDecrypting) {
   const std::string cli = CliPath();
   TempHome home;
-  const std::string here = ExtractFileDir(Input("enc128.pdf"));
+  const std::string here = FolderOf(Input("enc128.pdf"));
   const CommandRun same = RunCommand(Quote(cli) + " lock --unlock owner0 --owner o --out " + Quote(here) + " " +
                                       Quote(Input("enc128.pdf")));
   EXPECT_EQ(same.status, 1) << same.out;

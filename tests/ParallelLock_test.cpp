@@ -181,7 +181,7 @@ TEST_F(ParallelLock, JobsOptionLocksManyFilesInOneRun) {
     EXPECT_EQ(Lines(run.out), expected);
     for (size_t i : c.inputs) {
       if (i == 7) {
-        EXPECT_FALSE(FileExists(out + "/p7.pdf"));
+        EXPECT_FALSE(IsRegularFile(out + "/p7.pdf"));
         continue;
       }
       ExpectLocked(out + "/" + Input(i).name, Input(i), "own", "usr");

@@ -34,7 +34,7 @@ class ViewLimitLock : public ::testing::Test {
     const auto run = RunCommand(Quote(CliPath()) + " lock --owner o --out " + Quote(home_.Dir() + "out") + " " +
                                 options + " " + Quote(input));
     EXPECT_EQ(run.status, expectStatus) << run.out;
-    return home_.Dir() + "out/" + ExtractFileName(input);
+    return home_.Dir() + "out/" + FileNameOf(input);
   }
   // The output decrypted by qpdf, uncompressed, after qpdf --check.
   std::string Decrypted(const std::string& path) {

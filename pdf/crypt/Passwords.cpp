@@ -65,7 +65,7 @@ std::optional<std::string> RC4PasswordForWriting(std::string_view codePageBytes)
   const std::u16string text = AnsiToUtf16(codePageBytes);
   // Bytes that are no text in the code page have no characters to encode:
   // they are used as they are, as they always were.
-  if (Utf16ToAnsi(text) != codePageBytes) return std::string(codePageBytes);
+  if (Utf16ToSystemCodePage(text) != codePageBytes) return std::string(codePageBytes);
   std::string out;
   for (char16_t c : text) {
     const std::optional<unsigned char> b = ToPDFDoc(c);
@@ -85,7 +85,7 @@ std::vector<std::string> RC4PasswordCandidates(std::string_view codePageBytes) {
 std::string RC4PasswordAsCodePage(std::string_view pdfDocBytes) {
   std::u16string text;
   for (char c : pdfDocBytes) text += FromPDFDoc(static_cast<unsigned char>(c));
-  return Utf16ToAnsi(text);
+  return Utf16ToSystemCodePage(text);
 }
 
 std::string AESPasswordForWriting(std::string_view codePageBytes) {

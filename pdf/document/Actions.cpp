@@ -115,7 +115,7 @@ ObjectPtr Document::MakeActionDictionary(Action* action) {
     dict->AddValue("/NewWindow", std::make_unique<BooleanObject>(launch->NewWindow));
   } else if (auto* remote = dynamic_cast<GoToRemoteAction*>(action)) {
     dict->AddName("/S", "/GoToR");
-    if (LowerAscii(ExtractFileExt(remote->FileName)) != ".pdf") remote->FileName += ".pdf";
+    if (LowerAscii(ExtensionOf(remote->FileName)) != ".pdf") remote->FileName += ".pdf";
     dict->AddValue("/F", MakeTextString(remote->FileName));
     dict->AddValue("/D", MakeDestination(remote->PageNumber, remote->DestinationKind, true));
     dict->AddValue("/NewWindow", std::make_unique<BooleanObject>(remote->NewWindow));

@@ -112,8 +112,8 @@ bool Document::LoadDocument(const std::string& fileName) {
   workFileName_ = fileName;
   // A folder is there but cannot be read as a file; saying it is not found
   // would send the user looking for it.
-  if (DirectoryExists(fileName)) throw Error(ErrorCode::Read, Format(res::kCannotReadFile, fileName, std::strerror(EISDIR)));
-  if (!FileExists(fileName)) throw Error(ErrorCode::FileNotFound, Format(sarvane::pdf::doc::res::kFileNotFound, fileName));
+  if (IsFolder(fileName)) throw Error(ErrorCode::Read, Format(res::kCannotReadFile, fileName, std::strerror(EISDIR)));
+  if (!IsRegularFile(fileName)) throw Error(ErrorCode::FileNotFound, Format(sarvane::pdf::doc::res::kFileNotFound, fileName));
   if (filename_.empty()) filename_ = fileName;
 
   std::shared_ptr<const FileBytes> data = ReadWholeFile(fileName);

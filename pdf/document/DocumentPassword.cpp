@@ -165,9 +165,9 @@ bool Document::OpenWithPassword(const std::string& password) {
     const PermissionSet permissions = Decryptor::PermissionsFromP(p, extended && level != sarvane::pdf::el40bit);
     settings.SetEnabled(true);
     settings.SetUserPassword(password);
-    Randomize();
+    ReseedRandom();
     settings.SetOwnerPassword(std::string(res::kRandomOwnerPasswordPrefix) +
-                              FormatDateTime("yyyymmddhhnnss", Now()) + std::to_string(Random(2147483647)));
+                              FormatDateTime("yyyymmddhhnnss", Now()) + std::to_string(RandomBelow(2147483647)));
     settings.SetUserPermissions(permissions);
     settings.SetLevel(level);
     settings.DisallowChange();

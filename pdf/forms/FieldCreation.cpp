@@ -343,7 +343,7 @@ class AppearanceBuilder {
       a->AddValue("/Fields", std::make_unique<ArrayObject>());
     } else if (button.ButtonAction == 1) {
       a->AddName("/S", "/SubmitForm");
-      a->AddValue("/F", MakeTextString(Utf16ToAnsi(button.SubmitURL)));
+      a->AddValue("/F", MakeTextString(Utf16ToSystemCodePage(button.SubmitURL)));
       a->AddInteger("/Flags", 4);
     }
     return a;

@@ -58,7 +58,7 @@ std::string DocumentText(const StringObject& s) {
   std::string bytes = StringBytes(s);
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
-    return Utf16ToAnsi(sarvane::pdf::doc::DecodePDFText(bytes));
+    return Utf16ToSystemCodePage(sarvane::pdf::doc::DecodePDFText(bytes));
   }
   return bytes;
 }

@@ -128,7 +128,7 @@ TEST_F(Forms, ReadsTheFieldTree) {
                  {50, "<< /T (list) /FT /Ch /Ff 131072 /Opt [(one) [(2) (two)] (three)] /DV /one /Subtype /Widget >>"}}));
   ASSERT_TRUE(FormFieldsOf(doc_));
   const auto& f = *FormFieldsOf(doc_);
-  const std::string e = Utf16ToAnsi(u"\u00e9");
+  const std::string e = Utf16ToSystemCodePage(u"\u00e9");
   struct Row {
     std::string name;
     uint8_t type;

@@ -247,7 +247,7 @@ std::array<double, 4> ReadRect(const ArrayObject& array) {
 namespace {
 std::string RandomName(std::string_view prefix) {
   std::string out(prefix);
-  AppendInteger(out, Random(2147483647));
+  AppendInteger(out, RandomBelow(2147483647));
   return out;
 }
 }  // namespace

@@ -129,7 +129,7 @@ TEST(PDFTextTest, ReadRect) {
 }
 
 TEST(PDFTextTest, ResourceNames) {
-  RandSeed(1);
+  SeedRandom(1);
   struct Case {
     std::string (*make)();
     std::string prefix;
