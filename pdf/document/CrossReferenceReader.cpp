@@ -30,7 +30,7 @@ const Object* CrossReferenceReader::Resolved(const Object* object) const {
 }
 
 void CrossReferenceReader::Warn(ErrorCode code, std::string message, int32_t objectNumber, int64_t offset) const {
-  if (services_.Warn) services_.Warn(code, std::move(message), objectNumber, offset);
+  if (services_.Warn) services_.Warn(Warning{code, std::move(message), objectNumber, offset});
 }
 
 void CrossReferenceReader::Status(std::string_view text) const {

@@ -38,7 +38,7 @@ class CrossReferenceReader {
     // Follows a reference; a direct object stands for itself.
     ObjectResolver Resolve;
     // A defect that reading tolerated.
-    std::function<void(ErrorCode, std::string message, int32_t objectNumber, int64_t offset)> Warn;
+    WarningSink Warn;
     // What is being read, for a status line.
     std::function<void(std::string_view)> Status;
     // An information dictionary written into a trailer itself.

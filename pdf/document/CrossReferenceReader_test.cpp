@@ -28,9 +28,7 @@ struct Reading {
 
   static CrossReferenceReader::Services WarningsInto(std::vector<Warning>& list) {
     CrossReferenceReader::Services services;
-    services.Warn = [&list](ErrorCode code, std::string message, int32_t number, int64_t offset) {
-      list.push_back({code, std::move(message), number, offset});
-    };
+    services.Warn = [&list](const Warning& warning) { list.push_back(warning); };
     return services;
   }
 };

@@ -29,10 +29,9 @@ void Document::InitDocument() {
   store_ = std::make_unique<ObjectStore>();
   trailer_.Clear();
   xref_.Clear();
-  reader_.reset();
+  ReleaseReader();
   objectStreamsPending_ = false;
   fileSize_ = 0;
-  readDepth_ = 0;
   readingObjects_.clear();
   repaired_ = false;
   unreadableStreams_.clear();
@@ -42,7 +41,7 @@ void Document::InitDocument() {
 }
 
 void Document::ClearDocument() {
-  reader_.reset();
+  ReleaseReader();
   source_.reset();
   trailer_.Clear();
   xref_.Clear();
@@ -56,7 +55,10 @@ void Document::ClearDocument() {
   formFieldsRead_ = false;
 }
 
-void Document::ReleaseReader() { reader_.reset(); }
+void Document::ReleaseReader() {
+  objectReader_.reset();
+  reader_.reset();
+}
 
 Error CorruptedFileError(ErrorCode code, std::string reason, int32_t objectNumber, int64_t offset) {
   return Error::Framed(code, res::kFileCorruptedBecause, std::move(reason)).At(objectNumber, offset);

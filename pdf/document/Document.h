@@ -36,6 +36,7 @@
 #include "pdf/document/Actions.h"
 #include "pdf/document/CatalogRecord.h"
 #include "pdf/document/CrossReferenceReader.h"
+#include "pdf/document/FileObjectReader.h"
 #include "pdf/document/Information.h"
 #include "pdf/document/Outline.h"
 #include "pdf/document/ViewerPreferences.h"
@@ -125,10 +126,9 @@ class Document {
 
   // ------------------------------ opening and loading (DocumentOpening.cpp)
   // The most references LoadObjectCopy follows, and the deepest ResolveDeep
-  // and nested object reads go, before they give up.
+  // goes, before they give up.
   static constexpr int kMaxReferenceHops = 64;
   static constexpr int kMaxResolveDepth = 256;
-  static constexpr int kMaxReadDepth = 16;
   // Copies that resolve references may make, for one loaded document, this
   // many nodes per object of the file, one per byte of it, plus the
   // allowance, and no more: a file whose objects share each other can
@@ -152,15 +152,11 @@ class Document {
 
   // Byte offset of object n, or 0 when the file has it at no offset.
   int64_t ObjectOffset(int32_t objectNumber) const;
-  // The indirect object whose header is at position, stream data included;
-  // nullptr for position 0 or a position outside the file. With an expected
-  // number (and generation, when not negative) a header for another object
-  // counts as "not in the file" and is reported through OnWarning.
-  // Stream data is measured by /Length, else /Length1, else by the first
-  // "endstream" before the next object; when none of them finds it the data
-  // is left empty and StreamDataMissing tells so (a save then fails).
-  // lengthRepaired tells whether the stream data was read without a valid
-  // /Length.
+  // The indirect object whose header is at position, read from the open
+  // file as FileObjectReader::ReadAt reads it (nullptr when no file is open).
+  // A stream whose data could not be located is remembered:
+  // StreamDataMissing tells so, and a save then fails. lengthRepaired tells
+  // whether the stream data was read without a valid /Length.
   std::unique_ptr<IndirectObject> ReadIndirectObjectAt(int64_t position, int32_t expectedNumber = -1,
                                                              int32_t expectedGeneration = -1,
                                                              bool* lengthRepaired = nullptr);
@@ -384,25 +380,6 @@ class Document {
   IndirectObject* StoreRead(std::unique_ptr<IndirectObject> object, bool lengthRepaired);
   Object* CollectReferenceStep(Reference* reference);
   void ApplyDestinationRule(DictObject& dict, int32_t index);
-  struct StreamExtent {
-    int64_t Length;
-    bool Repaired;  // not measured by /Length
-    bool Found;     // false: no data could be located
-  };
-  StreamExtent LocateStreamData(StreamObject& stream, int64_t start);
-  // The searches for "endstream" and for the next object of the file being
-  // read, remembered (positions in the reader's data).
-  class StreamSearches {
-   public:
-    size_t Boundary(std::string_view data, size_t from);
-    size_t EndStream(std::string_view data, size_t from);
-
-   private:
-    size_t boundaryFrom_ = 1, boundary_ = 0;  // empty: from > boundary
-    size_t endStreamFrom_ = 1, endStream_ = 0;
-  };
-  StreamSearches searches_;
-  std::optional<int64_t> DeclaredStreamLength(DictObject& dict, std::string_view key, int64_t start);
   // An object fetched for reading: stored, or read from the file and owned here.
   struct FetchedObject {
     IndirectObject* Object = nullptr;
@@ -427,6 +404,9 @@ class Document {
   TrailerInfo trailer_;
   XRefTable xref_;
   std::unique_ptr<Parser> reader_;
+  // Reads objects from reader_; made and released with it.
+  std::unique_ptr<FileObjectReader> objectReader_;
+  FileObjectReader::Services FileObjectServices();
 
   // Saving (DocumentWriting.cpp; the writing itself is Writer's).
   // path: of the file written, for its identifier; empty for a stream.
@@ -443,7 +423,6 @@ class Document {
   // Reading state.
   bool objectStreamsPending_ = false;
   int64_t fileSize_ = 0;
-  int readDepth_ = 0;
   bool repaired_ = false;           // the entries were rebuilt by scanning the file
   bool repairRequested_ = false;    // the next open rebuilds them at once
   std::optional<Error> repairCause_;  // what made the first reading fail

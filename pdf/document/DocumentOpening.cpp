@@ -32,7 +32,7 @@ void Document::OpenDocumentFile(SharedBytes fileData) {
     if (header > 0) fileData.Bytes.remove_prefix(static_cast<size_t>(header));
     reader_ = std::make_unique<Parser>(documentNumber_, std::move(fileData));
     fileSize_ = reader_->Size();
-    searches_ = StreamSearches();
+    objectReader_ = std::make_unique<FileObjectReader>(*reader_, FileObjectServices());
     repaired_ = false;
 
     pdfVersion_ = VersionFromHeader(reader_->ReadHeader());
@@ -72,7 +72,7 @@ void Document::OpenDocumentFile(SharedBytes fileData) {
     }
     isLoaded_ = true;
   } catch (...) {
-    reader_.reset();
+    ReleaseReader();
     throw;
   }
 }
@@ -81,8 +81,8 @@ CrossReferenceReader::Services Document::CrossReferenceServices() {
   CrossReferenceReader::Services services;
   services.ObjectAt = [this](int64_t offset) { return ReadIndirectObjectAt(offset); };
   services.Resolve = StoreResolver();
-  services.Warn = [this](ErrorCode code, std::string message, int32_t objectNumber, int64_t offset) {
-    Warn(code, std::move(message), objectNumber, offset);
+  services.Warn = [this](const Warning& warning) {
+    if (OnWarning) OnWarning(warning);
   };
   services.Status = [this](std::string_view text) { StatusMessage(text); };
   services.DirectInformation = [this](ObjectPtr info) {

@@ -1,75 +1,29 @@
-// Loading objects once the file is open: reading one object at its offset
-// (with the search for its stream data), fetching an object from the store
-// or the file, collecting what an object refers to into the store, and the
-// one routine that copies a tree with its references resolved.
+// Loading objects once the file is open: an object read at its offset
+// (FileObjectReader's work, with the document's bookkeeping), fetching an
+// object from the store or the file, collecting what an object refers to
+// into the store, and the one routine that copies a tree with its
+// references resolved.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/ObjectHeader.h"
 
 namespace sarvane::pdf::doc {
 
 using sarvane::pdf::NameIs;
 
-using sarvane::pdf::IntegerObject;
 using sarvane::pdf::NameObject;
 using sarvane::pdf::StringObject;
 
 namespace {
 
-
 int64_t IdentityKey(int32_t objectNumber, int32_t generation) {
   return (static_cast<int64_t>(objectNumber) << 16) ^ static_cast<uint16_t>(generation);
 }
 
-// Restores a counter on every path out of a scope.
-struct DepthScope {
-  explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthScope() { --depth_; }
-  int& depth_;
-};
-
-// Where the object that holds position ends for a search: the first
-// "endobj" that is followed by the header of another object, or the end of
-// the data. A search for "endstream" that ran past it would take the next
-// object's bytes as stream data.
-size_t NextObjectBoundary(std::string_view data, size_t position) {
-  constexpr std::string_view kEndObj = "endobj";
-  for (size_t at = data.find(kEndObj, position); at != std::string_view::npos;
-       at = data.find(kEndObj, at + kEndObj.size())) {
-    const size_t after = at + kEndObj.size();
-    if (after >= data.size() || ObjectHeaderAt(data, after)) return at;
-    // "endobj" then "xref" or "trailer": the last object of a section.
-    size_t p = after;
-    while (p < data.size() && Parser::IsWhitespace(data[p])) ++p;
-    if (data.substr(p, 4) == "xref" || data.substr(p, 7) == "trailer" || data.substr(p, 9) == "startxref") return at;
-  }
-  return data.size();
-}
-
 }  // namespace
-
-// A search answers for every position between where it started and what it
-// found: many damaged streams in one file then cost one pass, not one each.
-size_t Document::StreamSearches::Boundary(std::string_view data, size_t from) {
-  if (!(boundaryFrom_ <= from && from <= boundary_)) {
-    boundaryFrom_ = from;
-    boundary_ = NextObjectBoundary(data, from);
-  }
-  return boundary_;
-}
-
-size_t Document::StreamSearches::EndStream(std::string_view data, size_t from) {
-  if (!(endStreamFrom_ <= from && from <= endStream_)) {
-    endStreamFrom_ = from;
-    const size_t at = data.find("endstream", from);
-    endStream_ = at == std::string_view::npos ? data.size() : at;
-  }
-  return endStream_ == data.size() ? std::string_view::npos : endStream_;
-}
 
 // ------------------------------------------------------- locating, reading
 
@@ -77,108 +31,33 @@ int64_t Document::ObjectOffset(int32_t objectNumber) const {
   return xref_.ObjectOffset(objectNumber);
 }
 
-std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position,
-                                                                                 int32_t expectedNumber,
-                                                                                 int32_t expectedGeneration,
-                                                                                 bool* lengthRepaired) {
+std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position, int32_t expectedNumber,
+                                                               int32_t expectedGeneration, bool* lengthRepaired) {
   if (lengthRepaired) *lengthRepaired = false;
-  if (!reader_ || position <= 0) return nullptr;
-  if (position >= reader_->Size()) {
-    Warn(ErrorCode::CrossReference, Format(res::kObjectNotAtOffset, expectedNumber, position), expectedNumber, position);
-    return nullptr;
-  }
-  // Stream lengths held in other objects make reads nest; only a hostile
-  // file nests them deeply.
-  if (readDepth_ >= kMaxReadDepth) return nullptr;
-  DepthScope depth(readDepth_);
-
-  Parser& r = *reader_;
-  std::unique_ptr<IndirectObject> object;
-  try {
-    r.Seek(position);
-    ObjectPtr read = r.ReadObject();
-    if (!read || !read->IsIndirectObject()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
-    object.reset(static_cast<IndirectObject*>(read.release()));
-  } catch (Exception& e) {
-    // The parser knows the bad token, not which object it was reading.
-    if (expectedNumber > 0) {
-      e.AddDetail(Format(res::kObjectAtOffset, expectedNumber, position));
-    } else {
-      e.AddDetail(Format(res::kAtOffset, position));
-    }
-    throw;
-  }
-  if ((expectedNumber >= 0 && object->ObjectNumber() != expectedNumber) ||
-      (expectedGeneration >= 0 && object->Generation() != expectedGeneration)) {
-    Warn(ErrorCode::CrossReference, Format(res::kObjectNotAtOffset, expectedNumber, position), expectedNumber, position);
-    return nullptr;
-  }
-  auto* stream = object->Value()->As<StreamObject>();
-  if (!stream) return object;
-
-  const int64_t start = r.ReadStreamStart();
-  const StreamExtent extent = LocateStreamData(*stream, start);
-  stream->SetData(r.TakeStreamData(start, extent.Length, object->ObjectNumber(), object->Generation(), &stream->Dict()));
-  if (!extent.Found) {
-    unreadableStreams_.insert(object->ObjectNumber());
-    Warn(ErrorCode::Damaged, Format(res::kStreamDataNotFound, object->ObjectNumber(), start), object->ObjectNumber(), start);
-  } else if (extent.Repaired) {
-    Warn(ErrorCode::Damaged, Format(res::kStreamLengthRepaired, object->ObjectNumber()), object->ObjectNumber());
-  }
-  if (lengthRepaired) *lengthRepaired = extent.Repaired || !extent.Found;
-  return object;
+  if (!objectReader_) return nullptr;
+  FileObjectReader::ReadResult read = objectReader_->ReadAt(position, expectedNumber, expectedGeneration);
+  if (read.DataMissing) unreadableStreams_.insert(read.Object->ObjectNumber());
+  if (lengthRepaired) *lengthRepaired = read.LengthRepaired;
+  return std::move(read.Object);
 }
 
-// The length a stream dictionary gives under key, when it is a usable one:
-// an integer (here or in an object of its own) that keeps the data inside
-// the file. A length held in an object of its own is loaded first; a
-// cross-reference stream is read before the objects are, so its length
-// object is read for the moment only.
-std::optional<int64_t> Document::DeclaredStreamLength(DictObject& dict, std::string_view key,
-                                                                  int64_t start) {
-  Object* value = dict.Lookup(key);
-  ObjectPtr copy;
-  if (auto* reference = ObjectAs<Reference>(value)) {
-    if (NameIs(dict.Lookup("/Type"), "/XRef")) {
-      copy = LoadObjectCopy(reference);
-      value = copy.get();
-    } else {
-      CollectReference(reference);
-      value = store_->Resolve(reference);
+FileObjectReader::Services Document::FileObjectServices() {
+  FileObjectReader::Services services;
+  // A length held in an object of its own is loaded first; a
+  // cross-reference stream is read before the objects are, so its length
+  // object is read for the moment only.
+  services.IndirectLength = [this](Reference& length, bool crossReferenceStream) -> std::optional<int64_t> {
+    if (crossReferenceStream) {
+      const ObjectPtr copy = LoadObjectCopy(&length);
+      return sarvane::pdf::IntegerOf(copy.get());
     }
-  }
-  const std::optional<int64_t> length = sarvane::pdf::IntegerOf(value);
-  if (!length || *length < 0 || *length > reader_->Size() - start) return std::nullopt;
-  return length;
-}
-
-// Where the data of a stream ends, tried in order: the declared /Length, then
-// /Length1, then the first "endstream" before the next object starts.
-Document::StreamExtent Document::LocateStreamData(StreamObject& stream,
-                                                                          int64_t start) {
-  Parser& r = *reader_;
-  DictObject& dict = stream.Dict();
-  const std::optional<int64_t> declared = DeclaredStreamLength(dict, "/Length", start);
-  if (declared && r.EndStreamFollows(start + *declared)) return {*declared, false, true};
-  const std::optional<int64_t> length1 = DeclaredStreamLength(dict, "/Length1", start);
-  if (length1 && r.EndStreamFollows(start + *length1)) return {*length1, true, true};
-
-  const std::string_view data = r.Data();
-  const auto from = static_cast<size_t>(start);
-  const size_t boundary = searches_.Boundary(data, from);
-  size_t found = searches_.EndStream(data, from);
-  if (found >= boundary) found = std::string_view::npos;
-  if (found != std::string_view::npos) {
-    // The line end before "endstream" belongs to the keyword, not the data.
-    size_t end = found;
-    if (end > from && data[end - 1] == '\n') --end;
-    if (end > from && data[end - 1] == '\r') --end;
-    return {static_cast<int64_t>(end - from), true, true};
-  }
-  // A damaged keyword after data of the declared length: the declared
-  // length is still the best account of the data.
-  if (declared && *declared > 0) return {*declared, true, true};
-  return {0, true, false};
+    CollectReference(&length);
+    return sarvane::pdf::IntegerOf(store_->Resolve(&length));
+  };
+  services.Warn = [this](const Warning& warning) {
+    if (OnWarning) OnWarning(warning);
+  };
+  return services;
 }
 
 std::unique_ptr<IndirectObject> Document::ReadObjectFromFile(int32_t objectNumber,

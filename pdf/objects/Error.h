@@ -7,6 +7,7 @@
 // number and the byte offset, when known) and, in its message, the words a
 // person reads. Code decides on the code, never on the message.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -89,5 +90,8 @@ struct Warning {
   int32_t ObjectNumber = -1;
   int64_t Offset = -1;
 };
+
+// Where a reader reports the defects it tolerated.
+using WarningSink = std::function<void(const Warning&)>;
 
 }  // namespace sarvane::pdf
