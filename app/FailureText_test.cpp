@@ -32,8 +32,8 @@ TEST(FailureText, ExplainsEachFailureInJapaneseWithTheDetailBeneath) {
        read + kSFailDamaged + "\n\n詳細: File is corrupted (no catalog)"},
       {"file gone", FailedStep::Reading, [] { throw Error(ErrorCode::FileNotFound, "File Not Found (/x/a.pdf)"); },
        read + kSFailFileNotFound + "\n\n詳細: File Not Found (/x/a.pdf)"},
-      {"wrong kind of object", FailedStep::Reading, [] { throw Error(ErrorCode::WrongKind, "Invalid class typecast"); },
-       read + kSFailWrongKind + "\n\n詳細: Invalid class typecast"},
+      {"wrong kind of object", FailedStep::Reading, [] { throw Error(ErrorCode::WrongKind, "Wrong kind of object (Dictionary Object expected, Integer Object found)"); },
+       read + kSFailWrongKind + "\n\n詳細: Wrong kind of object (Dictionary Object expected, Integer Object found)"},
       {"cut short", FailedStep::Locking, [] { throw Error(ErrorCode::Incomplete, "object 7 missing"); },
        std::string("a.pdf をロックできませんでした。\n") + kSFailIncomplete + "\n\n詳細: object 7 missing"},
       // Two limits, one sentence: both stop a copy from growing without end.

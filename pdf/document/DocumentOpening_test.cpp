@@ -691,7 +691,7 @@ TEST(OpenDocumentFile, DamagedCrossReferenceDataIsRebuiltByScanning) {
       {"subsection count not a number", tableFile("0 x\n" + PdfBuilder::Entry(-1, 65535), "/Size 1"),
        "'x' is not a valid integer value"},
       {"/Prev not a number", tableFile("0 1\n" + PdfBuilder::Entry(-1, 65535), "/Size 1 /Prev /x"),
-       "Invalid class typecast (/Prev of the cross-reference section at offset "},
+       "/Prev of the cross-reference section at offset "},
       {"/Root not a reference", tableFile("0 1\n" + PdfBuilder::Entry(-1, 65535), "/Size 1 /Root 1 /X 1 0 R"),
        "File is corrupted (the trailer names no catalog)"},
   };

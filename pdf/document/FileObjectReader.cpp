@@ -74,7 +74,7 @@ FileObjectReader::ReadResult FileObjectReader::ReadAt(int64_t position, int32_t 
   try {
     file_.Seek(position);
     ObjectPtr read = file_.ReadObject();
-    if (!read || !read->IsIndirectObject()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+    if (!read || !read->IsIndirectObject()) ThrowWrongKind(okIndirectObject, read.get());
     object.reset(static_cast<IndirectObject*>(read.release()));
   } catch (Exception& e) {
     // The parser knows the bad token, not which object it was reading.

@@ -18,7 +18,7 @@ constexpr std::string_view kXRefObjectNumber = "Invalid object number in cross-r
 constexpr std::string_view kObjectStreamValue = "Invalid object stream entry %s (object stream %d)";
 constexpr std::string_view kObjectStreamHeaderAt = "object stream %d";
 constexpr std::string_view kObjectInObjectStream = "object %d in object stream %d";
-constexpr std::string_view kObjectStreamNotStream = "Invalid class typecast (object stream %d is not a stream)";
+constexpr std::string_view kObjectStreamNotStream = "Object stream %d is not a stream";
 constexpr std::string_view kNestingTooDeep = "Objects nested deeper than %d levels";
 constexpr std::string_view kExpansionTooLarge =
     "Objects share each other too often: expanding object %d passed %d copied objects";
@@ -90,9 +90,9 @@ constexpr std::string_view kObjectsAfterLastSection =
     "an object at offset %d follows the last cross-reference section";
 constexpr std::string_view kNoRootInTrailer = "the trailer names no catalog";
 constexpr std::string_view kCatalogNotAtOffset = "the catalog, object %d, is not at offset %d";
-constexpr std::string_view kNoXRefStreamAt = "Invalid class typecast (no cross-reference stream at offset %d)";
+constexpr std::string_view kNoXRefStreamAt = "No cross-reference stream at offset %d";
 constexpr std::string_view kSectionEntryNotNumber =
-    "Invalid class typecast (%s of the cross-reference section at offset %d is not a number)";
+    "%s of the cross-reference section at offset %d is not a number";
 constexpr std::string_view kRepairFoundNoCatalog = "%s; no catalog found while repairing";
 constexpr std::string_view kFileRepaired = "The file was damaged and has been repaired (%s)";
 constexpr std::string_view kCatalogMissing = "the catalog, object %d, is not in the file";

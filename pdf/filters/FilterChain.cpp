@@ -91,7 +91,7 @@ std::vector<uint8_t> FilterCodes(const Object* filter, const ObjectResolver& res
     codes.reserve(static_cast<std::size_t>(array->Count()));
     for (int32_t i = 0; i < array->Count(); ++i) {
       const Object* item = Resolved(array->ItemAt(i), resolve);
-      if (!item) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+      if (!item) ThrowWrongKind(okName, nullptr);
       codes.push_back(FilterCodeOf(item->Cast<NameObject>().Text()));
     }
   } else {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "pdf/document/Messages.h"
-#include "pdf/document/Messages.h"
+#include "pdf/forms/Messages.h"
 #include "pdf/objects/Error.h"
 #include "pdf/document/UseCounts.h"
 #include "pdf/objects/ByteStream.h"
@@ -600,7 +600,7 @@ void AddFormField(Document& doc, FormField& field, int page) {
   if (!dynamic_cast<PushButtonField*>(&field) && !dynamic_cast<CheckBoxField*>(&field) &&
       !dynamic_cast<RadioButtonField*>(&field) && !dynamic_cast<TextField*>(&field) &&
       !dynamic_cast<ComboBoxField*>(&field) && !dynamic_cast<ListBoxField*>(&field))
-    throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+    throw Error(ErrorCode::WrongKind, std::string(res::kNoFieldKind));
   const auto unit = doc.MeasurementUnit();
   const double top = PageTop(doc, page);
   FieldRect& r = field.Rect;
@@ -627,7 +627,7 @@ void AddFormField(Document& doc, FormField& field, int page) {
     number = builder.BuildChoice(list->Items, OwnFieldFlags(field) | (list->Sorted ? 524288 : 0) |
                                                   (list->MultiSelect ? 2097152 : 0));
   else
-    throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+    throw Error(ErrorCode::WrongKind, std::string(res::kNoFieldKind));
   IndirectObject* object = store.Find(doc.DocumentNumber(), number, 0);
   auto reference = [&] { return std::make_unique<Reference>(doc.DocumentNumber(), 0, number); };
 

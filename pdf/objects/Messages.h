@@ -5,7 +5,7 @@
 
 namespace sarvane::pdf::res {
 
-constexpr std::string_view kInvalidTypecast = "Invalid class typecast";
+constexpr std::string_view kWrongKindOfObject = "Wrong kind of object (%s expected, %s found)";
 constexpr std::string_view kInvalidID = "Invalid unique ID (%d)";
 constexpr std::string_view kFilterCannotRead = "A write-only filter cannot read";
 constexpr std::string_view kUnexpectedError = "Unexpected Error";

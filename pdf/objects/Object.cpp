@@ -83,6 +83,11 @@ void Object::AppendText(std::string& out) const {
   WithOwnClass(this, [&out](const auto* typed) { typed->AppendText(out); });
 }
 
+void ThrowWrongKind(uint8_t expected, const Object* found) {
+  throw Error(ErrorCode::WrongKind,
+              Format(res::kWrongKindOfObject, KindDisplayName(expected), KindDisplayName(found ? found->Kind() : okNull)));
+}
+
 std::string_view KindDisplayName(uint8_t kind) {
   if (kind < std::size(res::kKindNames)) return res::kKindNames[kind];
   return res::kUnknownKind;

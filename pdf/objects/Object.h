@@ -37,6 +37,10 @@ enum ObjectKind : uint8_t {
 // are "Int64 Object".
 std::string_view KindDisplayName(uint8_t kind);
 
+// Raises ErrorCode::WrongKind "Wrong kind of object (... expected, ...
+// found)"; a missing object is found as a null.
+[[noreturn]] void ThrowWrongKind(uint8_t expected, const class Object* found);
+
 // The classes have no virtual functions: a large document holds a million
 // values, and a table pointer in each was a tenth of its memory. The kind
 // code decides instead, in Clone, AppendText and the deleting of an object
@@ -92,12 +96,12 @@ class Object {
   // The object as kind T; ErrorCode::WrongKind when it is of another kind.
   template <typename T>
   T& Cast() {
-    if (kind_ != T::kKind) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+    if (kind_ != T::kKind) ThrowWrongKind(T::kKind, this);
     return static_cast<T&>(*this);
   }
   template <typename T>
   const T& Cast() const {
-    if (kind_ != T::kKind) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+    if (kind_ != T::kKind) ThrowWrongKind(T::kKind, this);
     return static_cast<const T&>(*this);
   }
 

@@ -143,7 +143,7 @@ TEST(PDFObjectTest, KindTestsAndCasts) {
     FAIL() << "no exception";
   } catch (const Error& e) {
     EXPECT_EQ(e.Code(), ErrorCode::WrongKind);
-    EXPECT_STREQ(e.what(), "Invalid class typecast");
+    EXPECT_STREQ(e.what(), "Wrong kind of object (Stream Object expected, Dictionary Object found)");
   }
 }
 

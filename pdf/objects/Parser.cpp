@@ -213,7 +213,7 @@ ObjectPtr Parser::ReadNumberOrReference() {
     ObjectPtr value =
         PeekToken() == "endobj" ? std::make_unique<NullObject>() : ReadObject();
     if (PeekToken() == "stream") {
-      if (!value || !value->IsDictionary()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+      if (!value || !value->IsDictionary()) ThrowWrongKind(okDictionary, value.get());
       std::unique_ptr<DictObject> dict(static_cast<DictObject*>(value.release()));
       value = std::make_unique<StreamObject>(std::move(dict));
     }
@@ -526,7 +526,7 @@ std::unique_ptr<DictObject> Parser::ReadTrailer() {
   pos_ = t;
   if (ReadText(7) != "trailer") throw Error(ErrorCode::CrossReference, std::string(sarvane::pdf::res::kTrailerError));
   ObjectPtr object = ReadObject();
-  if (!object || !object->IsDictionary()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kInvalidTypecast));
+  if (!object || !object->IsDictionary()) ThrowWrongKind(okDictionary, object.get());
   return std::unique_ptr<DictObject>(static_cast<DictObject*>(object.release()));
 }
 

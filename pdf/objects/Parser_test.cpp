@@ -150,7 +150,7 @@ TEST(PDFParserTest, ReadErrors) {
       {"1\x01\x7F\xE9x", "'10x010x7F0xE9x' is not a valid integer value"},
       {std::string(60, '7') + "x", "'" + std::string(40, '7') + "...' is not a valid integer value"},
       {"<< /A 1 \xE9 >>", "Error reading PDF name string (0xE9)"},
-      {"1 0 obj [1 2] stream", "Invalid class typecast"},
+      {"1 0 obj [1 2] stream", "Wrong kind of object (Dictionary Object expected, Array Object found)"},
       {deepArray, "Error reading PDF array (nesting deeper than 500 levels)"},
       {deepDict, "Error reading PDF dictionary (nesting deeper than 500 levels)"},
       {deepObj, "Unexpected PDF object encountered"},
@@ -481,8 +481,8 @@ TEST(PDFParserTest, ReadTrailer) {
       {"xref\n0 1\n0000000000 65535 f \n", "", "Error reading PDF trailer"},
       {"trailing << >>", "", "Error reading PDF trailer"},
       {"trail", "", "Error reading PDF trailer"},
-      {"trailer 5", "", "Invalid class typecast"},
-      {"trailer ]", "", "Invalid class typecast"},
+      {"trailer 5", "", "Wrong kind of object (Dictionary Object expected, Integer Object found)"},
+      {"trailer ]", "", "Wrong kind of object (Dictionary Object expected, Null Object found)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
