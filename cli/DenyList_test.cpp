@@ -35,7 +35,7 @@ TEST(DenyList, OneVocabularyForEveryCommand) {
     }
     const PermissionSet permissions = PermissionsWithout(denied);
     for (Permission p : {AllowPrint, AllowModify, AllowCopy, AllowAnnotation, AllowFormFill, AllowAccessibility,
-                                AllowDocAssembly, AllowHighResPrint}) {
+                         AllowDocAssembly, AllowHighResPrint}) {
       const bool withheld = std::find(c.withheld.begin(), c.withheld.end(), p) != c.withheld.end();
       EXPECT_EQ(permissions.Contains(p), !withheld) << int(p);
     }

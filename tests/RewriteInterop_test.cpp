@@ -321,9 +321,10 @@ TEST_F(RewriteInterop, CatalogEntriesAndIdentifierSurvive) {
   ASSERT_EQ(Rewrite("--encrypt 128 --owner o --user u", "named.pdf", "locked.pdf").status, 0);
   const std::string locked = ReadFile(*dir_ + "locked.pdf");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(locked, m, std::regex("/Size ([0-9]+)\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n"
-                                                       "/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]\r\n"
-                                                       "/Encrypt ([0-9]+) 0 R\r\n>>")));
+  ASSERT_TRUE(std::regex_search(locked, m,
+                                std::regex("/Size ([0-9]+)\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n"
+                                           "/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]\r\n"
+                                           "/Encrypt ([0-9]+) 0 R\r\n>>")));
   EXPECT_NE(m[2], m[3]);
   EXPECT_NE(m[2], "00112233445566778899AABBCCDDEEFF");
   EXPECT_EQ(std::stoi(m[4]) + 1, std::stoi(m[1]));

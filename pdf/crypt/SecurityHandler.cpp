@@ -319,8 +319,7 @@ std::string SecurityHandler::PasswordHash(int revision, std::string_view passwor
 // ---------------------------------------------------------------------------
 // Writing side
 
-Encryptor::Encryptor(const EncryptionSettings& settings,
-                                   std::string fileIdentifier) {
+Encryptor::Encryptor(const EncryptionSettings& settings, std::string fileIdentifier) {
   fileId_ = std::move(fileIdentifier);
   Derive(settings);
 }
@@ -481,8 +480,7 @@ CryptMethod MethodOfCFM(const std::string& cfm) {
 
 }  // namespace
 
-void Decryptor::ReadEncryptionDictionary(const DictObject& encrypt,
-                                             const ArrayObject* identifier) {
+void Decryptor::ReadEncryptionDictionary(const DictObject& encrypt, const ArrayObject* identifier) {
   fileId_.clear();
   if (identifier && identifier->Count() > 0) {
     const auto* first = ObjectAs<StringObject>(identifier->ItemAt(0));
@@ -692,8 +690,7 @@ std::string TakeCryptFilter(DictObject& dict) {
 }
 }  // namespace
 
-void Decryptor::DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation,
-                                  DictObject* dict) const {
+void Decryptor::DecryptStream(std::string& bytes, int32_t objectNumber, int32_t generation, DictObject* dict) const {
   CryptMethod method = streamMethod_;
   if (dict) {
     const Object* type = dict->Lookup("/Type");

@@ -57,7 +57,7 @@ std::string JsonFirstId(const std::string& json) {
 
 // Encryption switched on with the given level, passwords and permissions.
 EncryptionSettings Settings(EncryptionLevel level, const std::string& owner, const std::string& user,
-                                  PermissionSet permissions) {
+                            PermissionSet permissions) {
   EncryptionSettings s;
   s.SetEnabled(true);
   s.SetLevel(level);

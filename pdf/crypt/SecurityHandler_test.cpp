@@ -203,8 +203,7 @@ TEST(SecurityHandler, ObjectKeyTakesThreeNumberBytesAndTwoGenerationBytes) {
 // ---------------------------------------------------------------------------
 // Writing side against reading side
 
-EncryptionSettings Settings(EncryptionLevel level, std::string owner,
-                                  std::string user, PermissionSet permissions) {
+EncryptionSettings Settings(EncryptionLevel level, std::string owner, std::string user, PermissionSet permissions) {
   EncryptionSettings s;
   s.SetEnabled(true);
   s.SetLevel(level);

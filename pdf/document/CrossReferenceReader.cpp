@@ -111,8 +111,7 @@ void CrossReferenceReader::ApplyTrailerEntries(const DictObject& dict) {
   if (!trailer_.Information && !directInformation_) {
     Object* info = dict.Lookup("/Info");
     if (const auto* ref = ObjectAs<Reference>(info)) {
-      trailer_.Information = std::make_unique<Reference>(ref->DocumentNumber(), ref->Generation(),
-                                                                       ref->ObjectNumber());
+      trailer_.Information = std::make_unique<Reference>(ref->DocumentNumber(), ref->Generation(), ref->ObjectNumber());
     } else if (info && info->IsDictionary()) {
       // Written into the trailer itself: taken as the information dictionary.
       directInformation_ = true;

@@ -158,8 +158,7 @@ class Document {
   // StreamDataMissing tells so, and a save then fails. lengthRepaired tells
   // whether the stream data was read without a valid /Length.
   std::unique_ptr<IndirectObject> ReadIndirectObjectAt(int64_t position, int32_t expectedNumber = -1,
-                                                             int32_t expectedGeneration = -1,
-                                                             bool* lengthRepaired = nullptr);
+                                                       int32_t expectedGeneration = -1, bool* lengthRepaired = nullptr);
 
   // Loads into the store everything the object refers to, counting every
   // reference met in the use counts.
@@ -375,8 +374,7 @@ class Document {
   void UnpackObjectStream(int32_t streamNumber, std::vector<IndirectObject*>& toWalk);
   void SettleIdentifier(ObjectPtr pending);
   // Loading.
-  std::unique_ptr<IndirectObject> ReadObjectFromFile(int32_t objectNumber, int32_t generation,
-                                                           bool* lengthRepaired);
+  std::unique_ptr<IndirectObject> ReadObjectFromFile(int32_t objectNumber, int32_t generation, bool* lengthRepaired);
   IndirectObject* StoreRead(std::unique_ptr<IndirectObject> object, bool lengthRepaired);
   Object* CollectReferenceStep(Reference* reference);
   void ApplyDestinationRule(DictObject& dict, int32_t index);
@@ -460,9 +458,8 @@ class Document {
   ObjectPtr DetachedCopy(const Object* object);
   // Outlines (Outline.cpp).
   void ReadOutlines(Object* outlines);
-  std::unique_ptr<Outline> ReadOutlineNode(const Reference& reference,
-                                                 std::unique_ptr<Reference>& first,
-                                                 std::unique_ptr<Reference>& next);
+  std::unique_ptr<Outline> ReadOutlineNode(const Reference& reference, std::unique_ptr<Reference>& first,
+                                           std::unique_ptr<Reference>& next);
   bool OutlineTargetRemoved(const Outline& item);
   void BuildOutlineObjects(ObjectStore& built);
   void PlaceOutlineObject(ObjectStore& built, const Outline& item, ObjectPtr dict);

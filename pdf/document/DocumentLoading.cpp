@@ -312,9 +312,8 @@ void Document::ReadCatalog() {
 
 // ------------------------------------------------------------ page tree
 
-void Document::WalkPageNode(const Reference& nodeRef,
-                                        const std::vector<InheritedEntry>* inherited, int depth,
-                                        std::unordered_set<int32_t>& path, PageNodesSeen& seen) {
+void Document::WalkPageNode(const Reference& nodeRef, const std::vector<InheritedEntry>* inherited, int depth,
+                            std::unordered_set<int32_t>& path, PageNodesSeen& seen) {
   if (depth > kMaxTreeDepth) throw Error(ErrorCode::Damaged, Format(res::kPageTreeTooDeep, kMaxTreeDepth));
   const int32_t number = nodeRef.ObjectNumber();
   if (path.count(number)) throw Error(ErrorCode::Damaged, Format(res::kPageTreeCycle, number));
@@ -425,8 +424,7 @@ void Document::AddRepeatedPage(const IndirectObject& page) {
   // its own with the same contents and resources.
   ObjectPtr copy = page.Value()->Clone();
   SpendExpansionBudget(page.ObjectNumber(), CountDirectNodes(*copy));
-  auto object = std::make_unique<IndirectObject>(documentNumber_, std::move(copy), 0,
-                                                       store_->NewObjectNumber(), true);
+  auto object = std::make_unique<IndirectObject>(documentNumber_, std::move(copy), 0, store_->NewObjectNumber(), true);
   IndirectObject* stored = store_->Store(std::move(object));
   CollectPageEntries(stored->Value()->Cast<DictObject>());
   pages_.push_back(stored);
@@ -507,7 +505,7 @@ void Document::ReadNameDictionary(Object* names) {
 }
 
 void Document::ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
-                                            std::unordered_set<int32_t>& seen) {
+                                std::unordered_set<int32_t>& seen) {
   if (depth > kMaxTreeDepth) throw Error(ErrorCode::Damaged, Format(res::kNameTreeTooDeep, kMaxTreeDepth));
   const auto* dict = ObjectAs<DictObject>(node);
   if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeNodeNotDictionary));

@@ -616,8 +616,8 @@ CraftedEncryption Crafted(int revision, int keyBytes, std::string lengthEntry, i
 
 std::string CraftEncrypted(const CraftedEncryption& e) {
   const std::string paddedUser = SecurityHandler::PadPassword(e.user);
-  const std::string o =
-      SecurityHandler::ComputeO(SecurityHandler::PadPassword(e.owner), paddedUser, e.revision, static_cast<size_t>(e.keyBytes));
+  const std::string o = SecurityHandler::ComputeO(SecurityHandler::PadPassword(e.owner), paddedUser, e.revision,
+                                                  static_cast<size_t>(e.keyBytes));
   const std::string fileId = e.writeId ? e.fileId : std::string();
   const std::string key = SecurityHandler::ComputeFileKey(paddedUser, o, static_cast<uint32_t>(e.p), fileId, e.revision,
                                                           static_cast<size_t>(e.keyBytes));

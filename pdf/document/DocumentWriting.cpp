@@ -108,8 +108,7 @@ void Document::SaveDocument(const std::string& fileName, int mode) {
   (void)SaveDocument(fileName, mode, SaveCheck(), false);
 }
 
-bool Document::SaveDocument(const std::string& fileName, int mode, const SaveCheck& check,
-                                        bool durable) {
+bool Document::SaveDocument(const std::string& fileName, int mode, const SaveCheck& check, bool durable) {
   UpdateNeedAppearances(mode);
   StatusMessage(Format(res::kSavingFile, fileName));
   CheckSourceUnchanged();

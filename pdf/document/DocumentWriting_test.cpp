@@ -170,8 +170,8 @@ TEST(SaveDocument, ReportsItsStepsAndProgress) {
   Document doc;
   ObjectStore& store = doc.Objects();
   for (int i = 1; i <= 3; ++i)
-    store.Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::make_unique<IntegerObject>(i),
-                                                       0, 10 + i, i != 2));
+    store.Store(
+        std::make_unique<IndirectObject>(doc.DocumentNumber(), std::make_unique<IntegerObject>(i), 0, 10 + i, i != 2));
   std::vector<std::string> messages;
   std::vector<int> progress;
   doc.OnStatusMessage = [&](const std::string& m) { messages.push_back(m); };
@@ -278,7 +278,7 @@ TEST(SaveDocument, FailedSaveLeavesThePreviousFileAlone) {
   doc.Objects().Store(std::make_unique<IndirectObject>(
       doc.DocumentNumber(),
       std::make_unique<StreamObject>(std::make_unique<DictObject>(),
-                                           std::make_unique<MemoryStream>(std::string(9 << 20, 'x'))),
+                                     std::make_unique<MemoryStream>(std::string(9 << 20, 'x'))),
       0, 5, true));
   doc.Objects().Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(root), 0, 6, true));
   std::vector<std::string> messages;
@@ -544,7 +544,7 @@ TEST(SaveDocument, WriterStateEndsWithTheDocument) {
     doc.Objects().Store(std::make_unique<IndirectObject>(
         doc.DocumentNumber(),
         std::make_unique<StreamObject>(std::make_unique<DictObject>(),
-                                             std::make_unique<MemoryStream>(std::string(500, 'a'))),
+                                       std::make_unique<MemoryStream>(std::string(500, 'a'))),
         0, 5, true));
   };
   addStream();

@@ -27,9 +27,7 @@ int64_t IdentityKey(int32_t objectNumber, int32_t generation) {
 
 // ------------------------------------------------------- locating, reading
 
-int64_t Document::ObjectOffset(int32_t objectNumber) const {
-  return xref_.ObjectOffset(objectNumber);
-}
+int64_t Document::ObjectOffset(int32_t objectNumber) const { return xref_.ObjectOffset(objectNumber); }
 
 std::unique_ptr<IndirectObject> Document::ReadIndirectObjectAt(int64_t position, int32_t expectedNumber,
                                                                int32_t expectedGeneration, bool* lengthRepaired) {
@@ -60,17 +58,15 @@ FileObjectReader::Services Document::FileObjectServices() {
   return services;
 }
 
-std::unique_ptr<IndirectObject> Document::ReadObjectFromFile(int32_t objectNumber,
-                                                                               int32_t generation,
-                                                                               bool* lengthRepaired) {
+std::unique_ptr<IndirectObject> Document::ReadObjectFromFile(int32_t objectNumber, int32_t generation,
+                                                             bool* lengthRepaired) {
   if (lengthRepaired) *lengthRepaired = false;
   const int64_t offset = ObjectOffset(objectNumber);
   if (offset <= 0) return nullptr;
   return ReadIndirectObjectAt(offset, objectNumber, generation, lengthRepaired);
 }
 
-IndirectObject* Document::StoreRead(std::unique_ptr<IndirectObject> object,
-                                                      bool lengthRepaired) {
+IndirectObject* Document::StoreRead(std::unique_ptr<IndirectObject> object, bool lengthRepaired) {
   IndirectObject* stored = store_->Store(std::move(object));
   if (lengthRepaired) store_->SetLengthRepaired(stored, true);
   return stored;
@@ -86,8 +82,7 @@ bool Document::StreamDataMissing(const IndirectObject& object) const {
 // file of which no version is stored, read from the file (not stored).
 // anyGeneration also takes the stored generation 0 and whatever generation
 // the file has at the object's offset.
-Document::FetchedObject Document::FetchObject(const Reference& reference,
-                                                                   bool anyGeneration) {
+Document::FetchedObject Document::FetchObject(const Reference& reference, bool anyGeneration) {
   FetchedObject result;
   result.Object = store_->Find(&reference);
   if (result.Object) return result;

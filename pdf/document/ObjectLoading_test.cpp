@@ -100,8 +100,8 @@ TEST_F(CollectTest, AStreamWithoutDataFailsTheSaveAndNamesIt) {
   std::vector<std::string> warnings;
   doc.OnWarning = [&](const sarvane::pdf::Warning& w) { warnings.push_back(w.Message); };
   ASSERT_TRUE(doc.LoadDocument(input));
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Stream data of object 4 not found after offset " +
-                                                            std::to_string(b.OffsetOf(4) + 21)),
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "Stream data of object 4 not found after offset " + std::to_string(b.OffsetOf(4) + 21)),
             warnings.end());
   try {
     doc.SaveDocument(Path("out.pdf"), 2);

@@ -106,15 +106,14 @@ constexpr std::string_view kLinkKeys[] = {"/Parent", "/Prev", "/Count", "/Last",
 
 }  // namespace
 
-std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference,
-                                                                     std::unique_ptr<Reference>& first,
-                                                                     std::unique_ptr<Reference>& next) {
+std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference, std::unique_ptr<Reference>& first,
+                                                   std::unique_ptr<Reference>& next) {
   FetchedObject fetched = FetchObject(reference, true);
   if (!fetched.Object) return nullptr;
   auto* source = fetched.Object->Value()->As<DictObject>();
   if (!source) return nullptr;
-  auto item = std::make_unique<Outline>(this, fetched.Object->DocumentNumber(), nullptr,
-                                              fetched.Object->Generation(), fetched.Object->ObjectNumber());
+  auto item = std::make_unique<Outline>(this, fetched.Object->DocumentNumber(), nullptr, fetched.Object->Generation(),
+                                        fetched.Object->ObjectNumber());
   if (const std::optional<int64_t> count = IntegerOf(store_->Resolve(source->Lookup("/Count"))); count && *count < 0)
     item->SetClosed(true);
   auto link = [&](std::string_view key) -> std::unique_ptr<Reference> {

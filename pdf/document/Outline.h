@@ -20,8 +20,8 @@ class Document;
 class Outline : public sarvane::pdf::IndirectObject {
  public:
   // A missing dictionary is held as null.
-  Outline(doc::Document* document, int32_t documentNumber, sarvane::pdf::ObjectPtr dict,
-                uint16_t generation, int32_t objectNumber);
+  Outline(doc::Document* document, int32_t documentNumber, sarvane::pdf::ObjectPtr dict, uint16_t generation,
+          int32_t objectNumber);
   ~Outline();
   // An item is deleted as an item (its owners hold it so), never through a
   // pointer to an object model class, whose delete knows only the model's

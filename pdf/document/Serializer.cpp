@@ -97,8 +97,7 @@ bool IsCleanHex(std::string_view content) {
 
 }  // namespace
 
-Serializer::Serializer(const ObjectStore& store, const ObjectStore* saveStore,
-                                   const Encryptor* encryption)
+Serializer::Serializer(const ObjectStore& store, const ObjectStore* saveStore, const Encryptor* encryption)
     : store_(store), saveStore_(saveStore), encryption_(encryption) {
   BuildDenseIndex();
 }
@@ -199,7 +198,7 @@ void Serializer::AppendValue(std::string& out, const Object& value, int32_t cont
 }
 
 void Serializer::AppendStream(std::string& out, const StreamObject& stream, int32_t context,
-                                    bool lengthRepaired) const {
+                              bool lengthRepaired) const {
   AppendStreamAt(out, stream, context, lengthRepaired, 0);
 }
 
@@ -284,8 +283,8 @@ void Serializer::AppendReference(std::string& out, const Reference& value) const
   out += "null";
 }
 
-void Serializer::AppendDictionary(std::string& out, const DictObject& dict, int32_t context,
-                                        int depth, const std::string* lengthText) const {
+void Serializer::AppendDictionary(std::string& out, const DictObject& dict, int32_t context, int depth,
+                                  const std::string* lengthText) const {
   // Only an object of its own can be a page: a page dictionary copied into
   // another value (a damaged /Info can hold the catalog) is written as it
   // stands, since a /Parent added there would tie that value to the page tree.
@@ -337,8 +336,8 @@ bool Serializer::LengthMatches(const DictObject& dict, size_t size) const {
   return false;
 }
 
-void Serializer::AppendStreamAt(std::string& out, const StreamObject& stream, int32_t context,
-                                      bool lengthRepaired, int depth) const {
+void Serializer::AppendStreamAt(std::string& out, const StreamObject& stream, int32_t context, bool lengthRepaired,
+                                int depth) const {
   std::string_view data = stream.DataBytes();
   const DictObject* dict = &stream.Dict();
   std::unique_ptr<DictObject> changed;

@@ -36,9 +36,8 @@ class Serializer {
   // References are looked up in store, then in saveStore (may be nullptr).
   // With an encryption handler, strings and streams are encrypted with the
   // key of their context.
-  Serializer(const sarvane::pdf::ObjectStore& store,
-                   const sarvane::pdf::ObjectStore* saveStore,
-                   const sarvane::pdf::Encryptor* encryption);
+  Serializer(const sarvane::pdf::ObjectStore& store, const sarvane::pdf::ObjectStore* saveStore,
+             const sarvane::pdf::Encryptor* encryption);
 
   // The number every page dictionary gets as its /Parent.
   void SetPageTreeNumber(int32_t number) { pageTreeNumber_ = number; }

@@ -269,7 +269,7 @@ TEST(Serializer, CompressionAndAsciiEncodingOfStreams) {
     EXPECT_NE(dictText.find("/Filter " + c.expectedFilter + "\r\n"), std::string::npos) << c.name << "\n" << dictText;
     if (!c.expectedParms.empty()) {
       EXPECT_NE(dictText.find("/DecodeParms " + c.expectedParms + "\r\n"), std::string::npos) << c.name << "\n"
-                                                                                             << dictText;
+                                                                                              << dictText;
     }
     EXPECT_NE(dictText.find("/Length " + std::to_string(data.size()) + "\r\n"), std::string::npos) << c.name;
     EXPECT_EQ(c.decode(data), content) << c.name;

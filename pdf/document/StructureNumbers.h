@@ -28,8 +28,8 @@ Integer StructureInteger(std::string_view text) {
 // Types and object numbers are small; past int32 they mean nothing a reader
 // could use, and so they read as the largest one.
 inline int32_t Clamped32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The value of an integer object of either width, or nothing.

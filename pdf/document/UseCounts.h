@@ -27,7 +27,7 @@ bool IsPageObject(const sarvane::pdf::ObjectStore& store, const sarvane::pdf::In
 
 // The stored object a reference names, or nullptr.
 sarvane::pdf::IndirectObject* StoredTarget(const sarvane::pdf::ObjectStore& store,
-                                                  const sarvane::pdf::Object* reference);
+                                           const sarvane::pdf::Object* reference);
 
 // One use more for every object value refers to directly: for a value newly
 // put into the document (a copy, or a dictionary made here).

@@ -64,7 +64,7 @@ std::string_view BytesOf(ByteStream& stream, std::string& holder) {
 
 [[noreturn]] void ThrowParm(std::string_view key, const Object* value) {
   throw Error(ErrorCode::Filter, Format(res::SInvalidPredictorParameter,
-                                          std::string(key) + " " + std::string(KindDisplayName(value->Kind()))));
+                                        std::string(key) + " " + std::string(KindDisplayName(value->Kind()))));
 }
 
 }  // namespace
@@ -179,9 +179,8 @@ std::string DecodedStreamData(const StreamObject& stream, const ObjectResolver& 
   return DecodeChain(stream.DataBytes(), filter, resolved(dict.Lookup("/DecodeParms")), resolve);
 }
 
-std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter,
-                                             const Object* decodeParms,
-                                             const ObjectResolver& resolve) {
+std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter, const Object* decodeParms,
+                                          const ObjectResolver& resolve) {
   std::string holder;
   return std::make_unique<MemoryStream>(
       DecodeChain(BytesOf(data, holder), filter, decodeParms, resolve));

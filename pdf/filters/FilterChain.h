@@ -67,9 +67,8 @@ PredictorParams ReadDecodeParms(const Object* parms, const ObjectResolver& resol
 std::string DecodeChain(std::string_view data, const Object* filter,
                         const Object* decodeParms = nullptr,
                         const ObjectResolver& resolve = {});
-std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter,
-                                             const Object* decodeParms = nullptr,
-                                             const ObjectResolver& resolve = {});
+std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter, const Object* decodeParms = nullptr,
+                                          const ObjectResolver& resolve = {});
 
 // The data of a stream decoded through its own /Filter and /DecodeParms; a
 // stream without a filter gives its data as it stands.

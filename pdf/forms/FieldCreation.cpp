@@ -195,8 +195,8 @@ class AppearanceBuilder {
     // An empty key: AddValue would give it a "/".
     dict->Add(std::make_unique<NameObject>(std::string()), Prepared(">> >> "));
     dict->AddInteger("/Length", static_cast<int32_t>(content.size()));
-    return NewObject(std::make_unique<StreamObject>(std::move(dict),
-                                                          std::make_unique<MemoryStream>(std::move(content))));
+    return NewObject(
+        std::make_unique<StreamObject>(std::move(dict), std::make_unique<MemoryStream>(std::move(content))));
   }
 
   // The check box's (and radio button's) boxes: kind 0 on, 1 off, 2 down.
@@ -621,11 +621,11 @@ void AddFormField(Document& doc, FormField& field, int page) {
   else if (auto* text = dynamic_cast<TextField*>(&field))
     number = builder.BuildTextField(*text);
   else if (auto* combo = dynamic_cast<ComboBoxField*>(&field))
-    number = builder.BuildChoice(combo->Items, OwnFieldFlags(field) | 131072 | (combo->Editable ? 262144 : 0) |
-                                                   (combo->Sorted ? 524288 : 0));
+    number = builder.BuildChoice(
+        combo->Items, OwnFieldFlags(field) | 131072 | (combo->Editable ? 262144 : 0) | (combo->Sorted ? 524288 : 0));
   else if (auto* list = dynamic_cast<ListBoxField*>(&field))
-    number = builder.BuildChoice(list->Items, OwnFieldFlags(field) | (list->Sorted ? 524288 : 0) |
-                                                  (list->MultiSelect ? 2097152 : 0));
+    number = builder.BuildChoice(
+        list->Items, OwnFieldFlags(field) | (list->Sorted ? 524288 : 0) | (list->MultiSelect ? 2097152 : 0));
   else
     throw Error(ErrorCode::WrongKind, std::string(res::kNoFieldKind));
   IndirectObject* object = store.Find(doc.DocumentNumber(), number, 0);

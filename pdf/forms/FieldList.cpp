@@ -153,7 +153,7 @@ struct FieldFrame {
 // ------------------------------------------------------------ appearance
 
 std::unique_ptr<FieldFont> ParseDefaultAppearance(const std::string& text, const DictObject* fonts,
-                                                    const ObjectStore& store) {
+                                                  const ObjectStore& store) {
   if (text.empty() || !fonts) return nullptr;
   std::vector<std::string_view> words;
   for (size_t i = 0; i < text.size();) {
@@ -318,8 +318,9 @@ void ReadAcroForm(Document& doc, Object* acroForm) {
     if (!kids) continue;
     if (frame.Depth >= kMaxFieldDepth) {
       if (doc.OnWarning)
-        doc.OnWarning(Warning{ErrorCode::Damaged, Format(res::kFieldTreeTooDeep, frame.Node->ObjectNumber(), kMaxFieldDepth),
-                               frame.Node->ObjectNumber()});
+        doc.OnWarning(Warning{ErrorCode::Damaged,
+                              Format(res::kFieldTreeTooDeep, frame.Node->ObjectNumber(), kMaxFieldDepth),
+                              frame.Node->ObjectNumber()});
       continue;
     }
     pushKids(*kids, FieldFrame{nullptr, record, fullName, appearance, fonts, type, flags, frame.Depth + 1});

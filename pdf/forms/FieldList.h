@@ -82,9 +82,8 @@ class FieldList {
 // The font record of a default appearance text, or nullptr when the text is
 // empty or there are no fonts. Operands are blank-separated words; the first
 // "rg" or "g" colour and "Tf" font operators are found as whole words.
-std::unique_ptr<FieldFont> ParseDefaultAppearance(const std::string& text,
-                                                    const sarvane::pdf::DictObject* fonts,
-                                                    const sarvane::pdf::ObjectStore& store);
+std::unique_ptr<FieldFont> ParseDefaultAppearance(const std::string& text, const sarvane::pdf::DictObject* fonts,
+                                                  const sarvane::pdf::ObjectStore& store);
 
 // The document's field list: read from its form dictionary on first use and
 // kept with the document until it is loaded again; nullptr without fields.

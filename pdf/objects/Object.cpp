@@ -84,8 +84,8 @@ void Object::AppendText(std::string& out) const {
 }
 
 void ThrowWrongKind(uint8_t expected, const Object* found) {
-  throw Error(ErrorCode::WrongKind,
-              Format(res::kWrongKindOfObject, KindDisplayName(expected), KindDisplayName(found ? found->Kind() : okNull)));
+  const uint8_t foundKind = found ? found->Kind() : uint8_t{okNull};
+  throw Error(ErrorCode::WrongKind, Format(res::kWrongKindOfObject, KindDisplayName(expected), KindDisplayName(foundKind)));
 }
 
 std::string_view KindDisplayName(uint8_t kind) {
@@ -342,8 +342,7 @@ void DictObject::AppendText(std::string& out) const {
 
 // Stream
 
-StreamObject::StreamObject(std::unique_ptr<DictObject> dict,
-                                       std::unique_ptr<MemoryStream> data)
+StreamObject::StreamObject(std::unique_ptr<DictObject> dict, std::unique_ptr<MemoryStream> data)
     : Object(kKind), dict_(std::move(dict)), data_(std::move(data)) {
   if (!dict_) dict_ = std::make_unique<DictObject>();
 }
@@ -379,10 +378,14 @@ void Reference::AppendText(std::string& out) const {
   out += " R";
 }
 
-IndirectObject::IndirectObject(int32_t documentNumber, ObjectPtr value,
-                                           uint16_t generation, int32_t objectNumber, bool countUse)
-    : Object(kKind), documentNumber_(documentNumber), objectNumber_(objectNumber),
-      generation_(generation), useCount_(countUse ? 1 : 0), value_(OrNull(std::move(value))) {}
+IndirectObject::IndirectObject(int32_t documentNumber, ObjectPtr value, uint16_t generation, int32_t objectNumber,
+                               bool countUse)
+    : Object(kKind),
+      documentNumber_(documentNumber),
+      objectNumber_(objectNumber),
+      generation_(generation),
+      useCount_(countUse ? 1 : 0),
+      value_(OrNull(std::move(value))) {}
 
 ObjectPtr IndirectObject::PutValue(ObjectPtr value) {
   ObjectPtr old = std::move(value_);

@@ -349,8 +349,7 @@ class DictObject : public Object {
 class StreamObject : public Object {
  public:
   static constexpr uint8_t kKind = okStream;
-  explicit StreamObject(std::unique_ptr<DictObject> dict,
-                              std::unique_ptr<MemoryStream> data = nullptr);
+  explicit StreamObject(std::unique_ptr<DictObject> dict, std::unique_ptr<MemoryStream> data = nullptr);
 
   DictObject& Dict() const { return *dict_; }
   MemoryStream* Data() const { return data_.get(); }
@@ -398,8 +397,8 @@ class IndirectObject : public Object {
   // Note the argument order: document number, value, generation, object
   // number. With countUse the use count starts at 1. A missing value is
   // stored as a null object.
-  IndirectObject(int32_t documentNumber, ObjectPtr value, uint16_t generation,
-                       int32_t objectNumber, bool countUse = false);
+  IndirectObject(int32_t documentNumber, ObjectPtr value, uint16_t generation, int32_t objectNumber,
+                 bool countUse = false);
 
   int32_t DocumentNumber() const { return documentNumber_; }
   int32_t ObjectNumber() const { return objectNumber_; }

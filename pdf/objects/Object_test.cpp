@@ -55,10 +55,9 @@ TEST(PDFObjectTest, TextFormOfEveryKind) {
   cases.push_back({"empty dict", std::make_unique<DictObject>(), 7, "<<\r\n>>"});
   cases.push_back({"dict", SampleDict(), 7,
                    "<<\r\n/Type /Page\r\n/MediaBox [ 0 0 612.0000000000 792.0000000000 ]\r\n/Parent 3 0 R\r\n>>"});
-  cases.push_back({"stream",
-                   std::make_unique<StreamObject>(std::make_unique<DictObject>(),
-                                                        std::make_unique<MemoryStream>("abc")),
-                   8, "<<\r\n>>\r\nstream\r\nabc\r\nendstream"});
+  cases.push_back(
+      {"stream", std::make_unique<StreamObject>(std::make_unique<DictObject>(), std::make_unique<MemoryStream>("abc")),
+       8, "<<\r\n>>\r\nstream\r\nabc\r\nendstream"});
   cases.push_back({"null", std::make_unique<NullObject>(), 9, "null"});
   cases.push_back({"reference", std::make_unique<Reference>(101, 2, 7), 10, "7 2 R"});
   cases.push_back({"indirect", std::make_unique<IndirectObject>(101, Int(5), 0, 9), 11, "9 0 obj\r\n5\r\nendobj"});

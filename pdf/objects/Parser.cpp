@@ -203,8 +203,7 @@ ObjectPtr Parser::ReadNumberOrReference() {
   if ((isRef || isObj) && ParseInteger(t1, number) && ParseInteger(t2, generation) && generation >= 0 &&
       generation <= 0xFFFF) {
     if (isRef) {
-      return std::make_unique<Reference>(documentNumber_, static_cast<uint16_t>(generation),
-                                                       number);
+      return std::make_unique<Reference>(documentNumber_, static_cast<uint16_t>(generation), number);
     }
     DepthGuard guard(depth_);
     if (guard.TooDeep()) throw Error(ErrorCode::WrongKind, std::string(sarvane::pdf::res::kUnexpectedObject));
@@ -217,8 +216,8 @@ ObjectPtr Parser::ReadNumberOrReference() {
       std::unique_ptr<DictObject> dict(static_cast<DictObject*>(value.release()));
       value = std::make_unique<StreamObject>(std::move(dict));
     }
-    return std::make_unique<IndirectObject>(documentNumber_, std::move(value),
-                                                  static_cast<uint16_t>(generation), number);
+    return std::make_unique<IndirectObject>(documentNumber_, std::move(value), static_cast<uint16_t>(generation),
+                                            number);
   }
 
   pos_ = p;
@@ -378,9 +377,8 @@ std::unique_ptr<DictObject> Parser::ReadDictionary() {
   return dict;
 }
 
-std::unique_ptr<MemoryStream> Parser::StreamBytesAt(size_t start, size_t length,
-                                                                   int32_t objectNumber, int32_t generation,
-                                                                   DictObject* dict) const {
+std::unique_ptr<MemoryStream> Parser::StreamBytesAt(size_t start, size_t length, int32_t objectNumber,
+                                                    int32_t generation, DictObject* dict) const {
   const std::string_view bytes = data_.substr(start, length);
   if (!decryptStream_ && !decrypt_) return std::make_unique<MemoryStream>(SharedBytes{owner_, bytes});
   auto result = std::make_unique<MemoryStream>(std::string(bytes));
@@ -392,9 +390,8 @@ std::unique_ptr<MemoryStream> Parser::StreamBytesAt(size_t start, size_t length,
   return result;
 }
 
-std::unique_ptr<MemoryStream> Parser::ReadStreamData(int64_t length, int32_t objectNumber,
-                                                                    int32_t generation, bool* lengthCorrected,
-                                                                    DictObject* dict) {
+std::unique_ptr<MemoryStream> Parser::ReadStreamData(int64_t length, int32_t objectNumber, int32_t generation,
+                                                     bool* lengthCorrected, DictObject* dict) {
   if (lengthCorrected) *lengthCorrected = false;
   SkipWhitespace();
   if (ReadText(6) != "stream") throw Error(ErrorCode::Syntax, std::string(sarvane::pdf::res::kStreamReadError));
@@ -458,9 +455,8 @@ bool Parser::EndStreamFollows(int64_t position) const {
   return data_.substr(p, kEndStream.size()) == kEndStream;
 }
 
-std::unique_ptr<MemoryStream> Parser::TakeStreamData(int64_t start, int64_t length,
-                                                                   int32_t objectNumber, int32_t generation,
-                                                                   DictObject* dict) {
+std::unique_ptr<MemoryStream> Parser::TakeStreamData(int64_t start, int64_t length, int32_t objectNumber,
+                                                     int32_t generation, DictObject* dict) {
   Seek(start);
   const size_t s = pos_;
   const size_t len = std::min(static_cast<size_t>(std::max<int64_t>(length, 0)), data_.size() - s);

@@ -96,8 +96,7 @@ class Parser {
   // the data, then forwards); lengthCorrected tells whether that happened.
   // The stream's dictionary, when given, goes to the stream decryption hook.
   std::unique_ptr<MemoryStream> ReadStreamData(int64_t length, int32_t objectNumber, int32_t generation,
-                                                  bool* lengthCorrected = nullptr,
-                                                  DictObject* dict = nullptr);
+                                               bool* lengthCorrected = nullptr, DictObject* dict = nullptr);
 
   // The pieces of ReadStreamData for a caller that finds the length itself:
   // the position of the first data byte after "stream" and its line end
@@ -107,8 +106,8 @@ class Parser {
   // follows and at the end of the data otherwise.
   int64_t ReadStreamStart();
   bool EndStreamFollows(int64_t position) const;
-  std::unique_ptr<MemoryStream> TakeStreamData(int64_t start, int64_t length, int32_t objectNumber,
-                                                  int32_t generation, DictObject* dict = nullptr);
+  std::unique_ptr<MemoryStream> TakeStreamData(int64_t start, int64_t length, int32_t objectNumber, int32_t generation,
+                                               DictObject* dict = nullptr);
 
   // -- file level
   // The version of the "%PDF-m.n" header at byte 0 as m * 10 + n: 10 to 18
@@ -134,8 +133,8 @@ class Parser {
   ObjectPtr ReadNumberOrReference();
   // The stream bytes data[start, start + length): borrowed from the shared
   // data when nothing needs decrypting, else a decrypted copy.
-  std::unique_ptr<MemoryStream> StreamBytesAt(size_t start, size_t length, int32_t objectNumber,
-                                                 int32_t generation, DictObject* dict) const;
+  std::unique_ptr<MemoryStream> StreamBytesAt(size_t start, size_t length, int32_t objectNumber, int32_t generation,
+                                              DictObject* dict) const;
   // The text of the next name, "/" included, as a view into the data.
   std::string_view ReadNameText();
   void Decrypt(std::string& bytes, int32_t objectNumber, int32_t generation) const {

@@ -6,7 +6,7 @@ namespace sarvane::pdf {
 
 template <typename Item>
 Item& XRefTable::Slot(std::vector<Item>& dense, std::unordered_map<int32_t, Item>& sparse, size_t present,
-                           int32_t objectNumber) {
+                      int32_t objectNumber) {
   const auto n = static_cast<size_t>(objectNumber);
   if (n < dense.size()) return dense[n];
   if (auto it = sparse.find(objectNumber); it != sparse.end()) return it->second;
