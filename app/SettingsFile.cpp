@@ -61,6 +61,10 @@ template <typename... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+// clang 14 (the fuzz builds' compiler) does not deduce an aggregate's
+// arguments by itself.
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 bool ReadCheck(const IniFile& ini, const char* section, const char* key, bool def) {
   return ini.ReadInteger(section, key, def ? 1 : 0) != 0;
