@@ -733,6 +733,7 @@ void PageCovers::Add(const std::string& name, int page) {
   doc_.GetPageSize(page, sarvane::pdf::doc::muPoints, width, height);
   const double top = PageTop(doc_, page);
   auto w = std::make_unique<DictObject>();
+  w->Reserve(10);  // what follows, and no more: one for each page
   w->AddName("/Type", "/Annot");
   w->AddName("/Subtype", "/Widget");
   w->AddValue("/Rect", Prepared("[ 0 " + FormatNumber(top - height) + " " + FormatNumber(width) + " " +

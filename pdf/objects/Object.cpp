@@ -229,7 +229,13 @@ void DictObject::Add(std::unique_ptr<NameObject> key, ObjectPtr value) {
 
 void DictObject::AppendEntry(NameText key, ObjectPtr value) {
   // Most dictionaries have a handful of keys; skip the first regrowths.
-  if (entries_.capacity() == 0) entries_.reserve(8);
+  // Past that, grow by half: a dictionary read with room for exactly its
+  // keys (a page) that gains one or two more would otherwise double.
+  if (entries_.capacity() == 0) {
+    entries_.reserve(8);
+  } else if (entries_.size() == entries_.capacity()) {
+    entries_.reserve(entries_.size() + entries_.size() / 2 + 1);
+  }
   entries_.push_back(Entry{std::move(key), OrNull(std::move(value))});
 }
 
