@@ -162,7 +162,7 @@ void ViewLimits::ClearViewLimits() {
   }
   for (int page = 1; page <= n; ++page) {
     try {
-      doc_.RemovePageAction(page, kPageOpen);
+      RemovePageAction(doc_, page, kPageOpen);
     } catch (const std::exception& e) {
       Fail(e);
       return;
@@ -201,7 +201,7 @@ void ViewLimits::AddViewLimitScripts(const std::string& templatePath, const std:
     pageAction.Action = &script;
     pageAction.Trigger = kPageOpen;
     try {
-      doc_.SetPageAction(pageAction, i + 1);
+      SetPageAction(doc_, pageAction, i + 1);
     } catch (const std::exception& e) {
       Fail(e);
       return;

@@ -66,27 +66,27 @@ TEST(ViewLimitStep, ClearsEveryOpenActionThenAddsOverlayAndScripts) {
   own.Script = "app.alert(2);";
   PageAction pageAction;
   pageAction.Action = &own;
-  doc.SetPageAction(pageAction, 2);
-  ASSERT_TRUE(doc.HasPageAction(2, 0));
+  SetPageAction(doc, pageAction, 2);
+  ASSERT_TRUE(HasPageAction(doc, 2, 0));
 
   int failure = 0;
   ViewLimits limits(doc, failure);
   AppSettings settings;
   limits.ApplyViewLimits(settings, "2031/01/31");  // no limit switched on
   EXPECT_EQ(failure, 0);
-  for (int page = 1; page <= 3; ++page) EXPECT_FALSE(doc.HasPageAction(page, 0)) << page;
+  for (int page = 1; page <= 3; ++page) EXPECT_FALSE(HasPageAction(doc, page, 0)) << page;
 
   settings.LockDateOn = true;
   limits.ApplyViewLimits(settings, "2031/01/31");
   EXPECT_EQ(failure, 0);
-  for (int page = 1; page <= 3; ++page) EXPECT_TRUE(doc.HasPageAction(page, 0)) << page;
+  for (int page = 1; page <= 3; ++page) EXPECT_TRUE(HasPageAction(doc, page, 0)) << page;
   EXPECT_EQ(sarvane::pdf::forms::AnnotationPages(doc).size(), 3u);
 
   settings.LockURLOn = true;
   settings.LockURL = "https://a.example/ x";
   EXPECT_THROW(limits.ApplyViewLimits(settings, "2031/01/31"), std::exception);
   // Refused before anything changed.
-  for (int page = 1; page <= 3; ++page) EXPECT_TRUE(doc.HasPageAction(page, 0)) << page;
+  for (int page = 1; page <= 3; ++page) EXPECT_TRUE(HasPageAction(doc, page, 0)) << page;
 }
 
 }  // namespace

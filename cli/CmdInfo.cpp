@@ -12,6 +12,7 @@
 #include "cli/OptionParser.h"
 #include "pdf/crypt/SecurityHandler.h"
 #include "pdf/document/Document.h"
+#include "pdf/document/PageOperations.h"
 #include "pdf/forms/FieldList.h"
 #include "platform/CodePage.h"
 
@@ -252,7 +253,7 @@ std::string DescribeDocument(Document& doc, const std::vector<std::string>& warn
   out += ",\"page_rotations\":[";
   for (int page = 1; page <= doc.PageCount(); ++page) {
     if (page > 1) out += ',';
-    out += std::to_string(doc.GetPageRotation(page));
+    out += std::to_string(PageRotation(doc, page));
   }
   out += ']';
 
@@ -263,9 +264,9 @@ std::string DescribeDocument(Document& doc, const std::vector<std::string>& warn
   for (int page = 1; page <= doc.PageCount(); ++page) {
     if (page > 1) out += ',';
     out += "{\"open\":";
-    out += doc.HasPageAction(page, 0) ? "true" : "false";
+    out += HasPageAction(doc, page, 0) ? "true" : "false";
     out += ",\"close\":";
-    out += doc.HasPageAction(page, 1) ? "true" : "false";
+    out += HasPageAction(doc, page, 1) ? "true" : "false";
     out += '}';
   }
   out += ']';
@@ -273,7 +274,7 @@ std::string DescribeDocument(Document& doc, const std::vector<std::string>& warn
   out += ",\"page_scripts\":[";
   for (int page = 1; page <= doc.PageCount(); ++page) {
     if (page > 1) out += ',';
-    out += doc.PageActionChainHolds(page, 0, "/JavaScript") ? "true" : "false";
+    out += PageActionChainHolds(doc, page, 0, "/JavaScript") ? "true" : "false";
   }
   out += ']';
 

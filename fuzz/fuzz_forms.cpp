@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     JavaScriptAction script;
     script.Script = "app.alert(1)";
     for (int page = 1; page <= doc.PageCount() && page <= 64; ++page) {
-      doc.RemovePageAction(page, 0);
-      doc.SetPageAction({&script, 1}, page);
-      doc.SetPageAction({&script, 1}, page);
-      (void)doc.HasPageAction(page, 1);
+      RemovePageAction(doc, page, 0);
+      SetPageAction(doc, {&script, 1}, page);
+      SetPageAction(doc, {&script, 1}, page);
+      (void)HasPageAction(doc, page, 1);
     }
     while (forms::FormFieldsOf(doc) && forms::FormFieldsOf(doc)->Count() > 0) forms::DeleteFormFieldAt(doc, 0);
     for (int32_t i = 0; i < doc.Objects().ObjectCount(); ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdf/document/Document.h"
+#include "pdf/document/PageOperations.h"
 #include "pdf/document/UseCounts.h"
 #include "pdf/objects/Text.h"
 #include "platform/CodePage.h"
@@ -49,8 +50,10 @@ constexpr std::string_view kDestinationNames[] = {"/XYZ", "/Fit", "/FitH", "/Fit
 
 // ------------------------------------------------------------ dictionaries
 
-ObjectPtr Document::MakeDestination(int32_t pageNumber, uint8_t kind, bool remote) {
-  if (pageNumber < 1 || (!remote && pageNumber > PageCount()))
+namespace {
+
+ObjectPtr MakeDestination(Document& doc, int32_t pageNumber, uint8_t kind, bool remote) {
+  if (pageNumber < 1 || (!remote && pageNumber > doc.PageCount()))
     throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, pageNumber));
   auto destination = std::make_unique<ArrayObject>();
   if (kind >= std::size(kDestinationNames)) kind = dkXYZ;
@@ -61,11 +64,11 @@ ObjectPtr Document::MakeDestination(int32_t pageNumber, uint8_t kind, bool remot
   if (remote) {
     destination->AddInteger(pageNumber - 1);
   } else {
-    const IndirectObject* page = Pages()[static_cast<size_t>(pageNumber - 1)];
+    const IndirectObject* page = doc.Pages()[static_cast<size_t>(pageNumber - 1)];
     destination->Add(
         std::make_unique<Reference>(page->DocumentNumber(), page->Generation(), page->ObjectNumber()));
     double box[4];
-    GetPageBox(pageNumber, muPoints, box);
+    doc.GetPageBox(pageNumber, muPoints, box);
     left = box[0];
     top = box[3];
   }
@@ -99,7 +102,9 @@ ObjectPtr Document::MakeDestination(int32_t pageNumber, uint8_t kind, bool remot
   return destination;
 }
 
-ObjectPtr Document::MakeActionDictionary(Action* action) {
+}  // namespace
+
+ObjectPtr MakeActionDictionary(Document& doc, Action* action) {
   if (!action) return nullptr;
   auto dict = std::make_unique<DictObject>();
   if (auto* uri = dynamic_cast<URIAction*>(action)) {
@@ -117,11 +122,11 @@ ObjectPtr Document::MakeActionDictionary(Action* action) {
     dict->AddName("/S", "/GoToR");
     if (LowerAscii(ExtensionOf(remote->FileName)) != ".pdf") remote->FileName += ".pdf";
     dict->AddValue("/F", MakeTextString(remote->FileName));
-    dict->AddValue("/D", MakeDestination(remote->PageNumber, remote->DestinationKind, true));
+    dict->AddValue("/D", MakeDestination(doc, remote->PageNumber, remote->DestinationKind, true));
     dict->AddValue("/NewWindow", std::make_unique<BooleanObject>(remote->NewWindow));
   } else if (auto* go = dynamic_cast<GoToAction*>(action)) {
     dict->AddName("/S", "/GoTo");
-    dict->AddValue("/D", MakeDestination(go->PageNumber, go->DestinationKind, false));
+    dict->AddValue("/D", MakeDestination(doc, go->PageNumber, go->DestinationKind, false));
   } else if (auto* script = dynamic_cast<JavaScriptAction*>(action)) {
     dict->AddName("/S", "/JavaScript");
     // The string holds the script's bytes as they are; the writer escapes
@@ -131,51 +136,50 @@ ObjectPtr Document::MakeActionDictionary(Action* action) {
   return dict;
 }
 
-std::unique_ptr<Reference> Document::MakeActionObject(Action* action) {
-  ObjectPtr dict = MakeActionDictionary(action);
+std::unique_ptr<Reference> MakeActionObject(Document& doc, Action* action) {
+  ObjectPtr dict = MakeActionDictionary(doc, action);
   if (!dict) dict = std::make_unique<DictObject>();
-  CountReferences(Objects(), dict.get());
-  const int32_t number = Objects().NewObjectNumber();
-  Objects().Store(std::make_unique<IndirectObject>(DocumentNumber(), std::move(dict), 0, number, true));
-  return std::make_unique<Reference>(DocumentNumber(), 0, number);
+  CountReferences(doc.Objects(), dict.get());
+  const int32_t number = doc.Objects().NewObjectNumber();
+  doc.Objects().Store(std::make_unique<IndirectObject>(doc.DocumentNumber(), std::move(dict), 0, number, true));
+  return std::make_unique<Reference>(doc.DocumentNumber(), 0, number);
 }
 
 // ------------------------------------------------------------ page actions
 
-DictObject& Document::PageDictionary(int page) {
-  if (page < 1 || page > PageCount()) throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, page));
-  return Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
-}
+namespace {
 
 // The page's /AA as a dictionary of the page's own, nullptr when it has none.
 // One held in an object of its own may be shared with other pages: the page
 // gets a copy, and the shared object keeps its other users.
-DictObject* Document::OwnAdditionalActions(DictObject& page) {
+DictObject* OwnAdditionalActions(Document& doc, DictObject& page) {
   Object* value = page.Lookup("/AA");
   if (!value) return nullptr;
   if (auto* dict = value->As<DictObject>()) return dict;
   ObjectPtr copy;
-  if (const auto* resolved = ObjectAs<DictObject>(Objects().Resolve(value))) copy = resolved->Clone();
-  CountReferences(Objects(), copy.get());
+  if (const auto* resolved = ObjectAs<DictObject>(doc.Objects().Resolve(value))) copy = resolved->Clone();
+  CountReferences(doc.Objects(), copy.get());
   ObjectPtr old = page.PutValueAt(page.IndexOfKey("/AA"), nullptr);
   if (copy)
     page.SetValue("/AA", std::move(copy));
   else
     page.Remove("/AA");
-  ReleaseDropped(Objects(), {old.get()}, {});
+  ReleaseDropped(doc.Objects(), {old.get()}, {});
   return page.LookupAs<DictObject>("/AA");
 }
 
-void Document::SetPageAction(const PageAction& pageAction, int page) {
-  DictObject& pageDict = PageDictionary(page);
+}  // namespace
+
+void SetPageAction(Document& doc, const PageAction& pageAction, int page) {
+  DictObject& pageDict = PageDictionary(doc, page);
   const std::string_view key = pageAction.Trigger == 1 ? "/C" : "/O";
   if (!pageAction.Action) return;
 
-  DictObject* aa = OwnAdditionalActions(pageDict);
+  DictObject* aa = OwnAdditionalActions(doc, pageDict);
   if (!aa) {
     auto fresh = std::make_unique<DictObject>();
-    ObjectPtr action = MakeActionDictionary(pageAction.Action);
-    CountReferences(Objects(), action.get());
+    ObjectPtr action = MakeActionDictionary(doc, pageAction.Action);
+    CountReferences(doc.Objects(), action.get());
     fresh->AddValue(key, std::move(action));
     pageDict.SetValue("/AA", std::move(fresh));
     return;
@@ -187,13 +191,13 @@ void Document::SetPageAction(const PageAction& pageAction, int page) {
     // The page gets its own copy of a stored first action: adding /Next to
     // the stored one would also run the new action wherever else it is used.
     ObjectPtr copy;
-    if (const auto* stored = ObjectAs<DictObject>(Objects().Resolve(existing))) copy = stored->Clone();
+    if (const auto* stored = ObjectAs<DictObject>(doc.Objects().Resolve(existing))) copy = stored->Clone();
     const bool chain = copy != nullptr;
-    if (!copy) copy = MakeActionDictionary(pageAction.Action);
-    CountReferences(Objects(), copy.get());
+    if (!copy) copy = MakeActionDictionary(doc, pageAction.Action);
+    CountReferences(doc.Objects(), copy.get());
     if (index >= 0) {
       ObjectPtr old = aa->PutValueAt(index, std::move(copy));
-      ReleaseDropped(Objects(), {old.get()}, {});
+      ReleaseDropped(doc.Objects(), {old.get()}, {});
     } else {
       aa->SetValue(key, std::move(copy));
     }
@@ -203,7 +207,7 @@ void Document::SetPageAction(const PageAction& pageAction, int page) {
   // The new action runs after the existing ones: /Next becomes an array of
   // what was there and the new action, which keeps any chain (also a
   // looping one) untouched.
-  std::unique_ptr<Reference> next = MakeActionObject(pageAction.Action);
+  std::unique_ptr<Reference> next = MakeActionObject(doc, pageAction.Action);
   const int32_t nextIndex = first->IndexOfKey("/Next");
   if (nextIndex < 0) {
     first->AddValue("/Next", std::move(next));
@@ -241,10 +245,10 @@ static std::vector<IndirectObject*> ActionChain(const ObjectStore& store, const 
   return chain;
 }
 
-void Document::RemovePageAction(int page, uint8_t trigger) {
-  DictObject& pageDict = PageDictionary(page);
+void RemovePageAction(Document& doc, int page, uint8_t trigger) {
+  DictObject& pageDict = PageDictionary(doc, page);
   const std::string_view key = trigger == 1 ? "/C" : "/O";
-  DictObject* aa = OwnAdditionalActions(pageDict);
+  DictObject* aa = OwnAdditionalActions(doc, pageDict);
   if (!aa) return;
   const int32_t index = aa->IndexOfKey(key);
   if (index >= 0) {
@@ -252,22 +256,22 @@ void Document::RemovePageAction(int page, uint8_t trigger) {
     // outline item or another page also uses stays as it is.
     ObjectPtr removed = aa->PutValueAt(index, nullptr);
     aa->DeleteAt(index);
-    ReleaseDropped(Objects(), {removed.get()}, ActionChain(Objects(), removed.get()));
+    ReleaseDropped(doc.Objects(), {removed.get()}, ActionChain(doc.Objects(), removed.get()));
   }
   if (aa->Count() == 0) pageDict.Remove("/AA");
 }
 
-bool Document::HasPageAction(int page, uint8_t trigger) {
-  DictObject& pageDict = PageDictionary(page);
-  const auto* aa = ObjectAs<DictObject>(Objects().Resolve(pageDict.Lookup("/AA")));
+bool HasPageAction(Document& doc, int page, uint8_t trigger) {
+  DictObject& pageDict = PageDictionary(doc, page);
+  const auto* aa = ObjectAs<DictObject>(doc.Objects().Resolve(pageDict.Lookup("/AA")));
   if (!aa) return false;
-  const Object* action = Objects().Resolve(aa->Lookup(trigger == 1 ? "/C" : "/O"));
+  const Object* action = doc.Objects().Resolve(aa->Lookup(trigger == 1 ? "/C" : "/O"));
   return action && action->IsDictionary();
 }
 
-bool Document::PageActionChainHolds(int page, uint8_t trigger, std::string_view kind) {
-  ObjectStore& store = Objects();
-  const auto* aa = ObjectAs<DictObject>(store.Resolve(PageDictionary(page).Lookup("/AA")));
+bool PageActionChainHolds(Document& doc, int page, uint8_t trigger, std::string_view kind) {
+  ObjectStore& store = doc.Objects();
+  const auto* aa = ObjectAs<DictObject>(store.Resolve(PageDictionary(doc, page).Lookup("/AA")));
   std::vector<Object*> pending;
   if (aa) pending.push_back(aa->Lookup(trigger == 1 ? "/C" : "/O"));
   // A chain read from a file may loop; the walk is bounded.
@@ -288,18 +292,18 @@ bool Document::PageActionChainHolds(int page, uint8_t trigger, std::string_view 
 
 // ------------------------------------------------------------ reading
 
-void Document::ReadAction(DictObject& action) {
-  const Object* type = Objects().Resolve(action.Lookup("/S"));
+void ReadAction(Document& doc, DictObject& action) {
+  const Object* type = doc.Objects().Resolve(action.Lookup("/S"));
   // A remote, embedded or launch target names a destination elsewhere.
   const bool remote = NameIs(type, "/GoToR") || NameIs(type, "/GoToE") || NameIs(type, "/Launch");
   const int32_t d = action.IndexOfKey("/D");
   if (d >= 0 && !remote && !action.ValueAt(d)->IsArray()) {
     Object* value = action.ValueAt(d);
     if (value->IsIndirectReference()) {
-      Object* resolved = Objects().Resolve(value);
+      Object* resolved = doc.Objects().Resolve(value);
       if (!resolved) {
-        Collect(value);
-        resolved = Objects().Resolve(value);
+        doc.Collect(value);
+        resolved = doc.Objects().Resolve(value);
       }
       value = resolved;
     }
@@ -313,7 +317,7 @@ void Document::ReadAction(DictObject& action) {
     }
     if (value && value->IsArray()) {
       action.PutValueAt(d, value->Clone());
-    } else if (const Object* destination = FindNamedDestination(name)) {
+    } else if (const Object* destination = doc.FindNamedDestination(name)) {
       action.PutValueAt(d, destination->Clone());
     }
   }
@@ -323,14 +327,14 @@ void Document::ReadAction(DictObject& action) {
   if (NameIs(type, "/Launch")) keys.push_back("/F");
   if (NameIs(type, "/GoTo")) keys.push_back("/D");
   for (std::string_view k : keys) {
-    if (Object* value = action.Lookup(k)) Collect(value);
+    if (Object* value = action.Lookup(k)) doc.Collect(value);
   }
 }
 
-void Document::PrepareReadAction(DictObject& action) {
-  ReadAction(action);
+void PrepareReadAction(Document& doc, DictObject& action) {
+  ReadAction(doc, action);
   // What the action chains to (/Next) is kept too.
-  if (Object* next = action.Lookup("/Next")) Collect(next);
+  if (Object* next = action.Lookup("/Next")) doc.Collect(next);
 }
 
 }  // namespace sarvane::pdf::doc

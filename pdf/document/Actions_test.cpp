@@ -97,7 +97,7 @@ TEST_F(Actions, DictionariesOfEachClass) {
       {&plain, "<< >>"},
   };
   for (const Row& row : rows) {
-    ObjectPtr dict = doc_.MakeActionDictionary(row.action);
+    ObjectPtr dict = MakeActionDictionary(doc_, row.action);
     ASSERT_TRUE(dict);
     std::string text = dict->ToText();
     for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
@@ -105,9 +105,9 @@ TEST_F(Actions, DictionariesOfEachClass) {
   }
   SetSystemCodePageForTesting(kCodePageUtf8);
   EXPECT_EQ(remote.FileName, "other.pdf");
-  EXPECT_EQ(doc_.MakeActionDictionary(nullptr), nullptr);
+  EXPECT_EQ(MakeActionDictionary(doc_, nullptr), nullptr);
   go.PageNumber = 3;
-  ExpectRaises(ErrorCode::Page, [&] { doc_.MakeActionDictionary(&go); }, "Invalid page number (3)");
+  ExpectRaises(ErrorCode::Page, [&] { MakeActionDictionary(doc_, &go); }, "Invalid page number (3)");
 }
 
 // Scenarios on a two-page file: what the pages' /AA read as after the
@@ -121,43 +121,43 @@ TEST_F(Actions, SettingAndRemovingPageActions) {
     std::string aa1, aa2;
   } rows[] = {
       {"a new open action is a direct entry", {}, "", "",
-       [](Document& d, Action* a) { d.SetPageAction({a, 0}, 1); },
+       [](Document& d, Action* a) { SetPageAction(d, {a, 0}, 1); },
        "<< /O << /S /JavaScript /JS (go\\(\\)) >> >>", "none"},
       {"a second one chains through /Next", {}, "", "",
        [](Document& d, Action* a) {
-         d.SetPageAction({a, 1}, 1);
-         d.SetPageAction({a, 1}, 1);
+         SetPageAction(d, {a, 1}, 1);
+         SetPageAction(d, {a, 1}, 1);
        },
        "<< /C << /S /JavaScript /JS (go\\(\\)) /Next << /S /JavaScript /JS (go\\(\\)) >> >> >>", "none"},
       {"an existing /Next runs before the new action",
        {{10, "<< /S /URI /URI (u) >>"}}, "/AA << /O << /S /URI /URI (t) /Next 10 0 R >> >>", "",
-       [](Document& d, Action* a) { d.SetPageAction({a, 0}, 1); },
+       [](Document& d, Action* a) { SetPageAction(d, {a, 0}, 1); },
        "<< /O << /S /URI /URI (t) /Next [ << /S /URI /URI (u) >> << /S /JavaScript /JS (go\\(\\)) >> ] >> >>",
        "none"},
       {"removing the only action removes /AA", {}, "/AA << /O << /S /URI /URI (t) >> >>", "",
-       [](Document& d, Action*) { d.RemovePageAction(1, 0); }, "none", "none"},
+       [](Document& d, Action*) { RemovePageAction(d, 1, 0); }, "none", "none"},
       {"removing the open action keeps the close action", {}, "/AA << /O << /S /URI /URI (t) >> /C << /S /URI /URI (c) >> >>", "",
-       [](Document& d, Action*) { d.RemovePageAction(1, 0); }, "<< /C << /S /URI /URI (c) >> >>", "none"},
+       [](Document& d, Action*) { RemovePageAction(d, 1, 0); }, "<< /C << /S /URI /URI (c) >> >>", "none"},
       // The action object is shared: the other page keeps it whole.
       {"a shared stored action stays for the other page",
        {{10, "<< /S /URI /URI (t) /Next 11 0 R >>"}, {11, "<< /S /URI /URI (n) >>"}},
        "/AA << /O 10 0 R >>", "/AA << /O 10 0 R >>",
-       [](Document& d, Action*) { d.RemovePageAction(1, 0); }, "none",
+       [](Document& d, Action*) { RemovePageAction(d, 1, 0); }, "none",
        "<< /O << /S /URI /URI (t) /Next << /S /URI /URI (n) >> >> >>"},
       {"a shared stored action is not extended for the other page",
        {{10, "<< /S /URI /URI (t) >>"}}, "/AA << /O 10 0 R >>", "/AA << /O 10 0 R >>",
-       [](Document& d, Action* a) { d.SetPageAction({a, 0}, 1); },
+       [](Document& d, Action* a) { SetPageAction(d, {a, 0}, 1); },
        "<< /O << /S /URI /URI (t) /Next << /S /JavaScript /JS (go\\(\\)) >> >> >>", "<< /O << /S /URI /URI (t) >> >>"},
       {"a shared stored /AA is copied into the page", {{12, "<< /O << /S /URI /URI (t) >> /C << /S /URI /URI (c) >> >>"}},
-       "/AA 12 0 R", "/AA 12 0 R", [](Document& d, Action*) { d.RemovePageAction(1, 1); },
+       "/AA 12 0 R", "/AA 12 0 R", [](Document& d, Action*) { RemovePageAction(d, 1, 1); },
        "<< /O << /S /URI /URI (t) >> >>", "<< /O << /S /URI /URI (t) >> /C << /S /URI /URI (c) >> >>"},
       {"a /Next loop ends on removal and on chaining",
        {{10, "<< /S /URI /URI (a) /Next 11 0 R >>"}, {11, "<< /S /URI /URI (b) /Next [10 0 R 11 0 R] >>"}},
        "/AA << /O 10 0 R /C 10 0 R >>", "",
        [](Document& d, Action* a) {
-         d.RemovePageAction(1, 0);
-         d.SetPageAction({a, 1}, 1);
-         d.RemovePageAction(1, 1);
+         RemovePageAction(d, 1, 0);
+         SetPageAction(d, {a, 1}, 1);
+         RemovePageAction(d, 1, 1);
        },
        "none", "none"},
   };
@@ -186,13 +186,13 @@ TEST_F(Actions, RemovingAChainGivesBackOnlyItsOwnUses) {
                  {13, "<< /S /URI /URI (d) >>"},
                  {20, "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /A 12 0 R >>"}},
                 "/AA << /O 10 0 R >>", "/Annots [20 0 R]"));
-  doc_.RemovePageAction(1, 0);
+  RemovePageAction(doc_, 1, 0);
   EXPECT_EQ(Stored(10)->UseCount(), 0);
   EXPECT_EQ(Stored(11)->UseCount(), 0);
   EXPECT_GT(Stored(12)->UseCount(), 0);
   EXPECT_GT(Stored(13)->UseCount(), 0);
   EXPECT_EQ(Stored(12)->Value()->Cast<DictObject>().Count(), 3);
-  EXPECT_FALSE(doc_.HasPageAction(1, 0));
+  EXPECT_FALSE(HasPageAction(doc_, 1, 0));
 }
 
 // Each level's /Next lists the next action twice: removal visits each once.
@@ -203,7 +203,7 @@ TEST_F(Actions, SharedChainsAreWalkedOnce) {
   }
   objects[50] = "<< /S /URI /URI (end) >>";
   Load(TwoPages(objects, "/AA << /O 10 0 R >>"));
-  doc_.RemovePageAction(1, 0);
+  RemovePageAction(doc_, 1, 0);
   for (int n = 10; n <= 50; ++n) EXPECT_EQ(Stored(n)->UseCount(), 0) << n;
 }
 
@@ -212,10 +212,10 @@ TEST_F(Actions, PageNumbersOutsideTheDocumentRaise) {
   JavaScriptAction script;
   for (int page : {0, 3, -1}) {
     const std::string message = "Invalid page number (" + std::to_string(page) + ")";
-    ExpectRaises(ErrorCode::Page, [&] { doc_.SetPageAction({&script, 0}, page); }, message);
-    ExpectRaises(ErrorCode::Page, [&] { doc_.RemovePageAction(page, 1); }, message);
+    ExpectRaises(ErrorCode::Page, [&] { SetPageAction(doc_, {&script, 0}, page); }, message);
+    ExpectRaises(ErrorCode::Page, [&] { RemovePageAction(doc_, page, 1); }, message);
   }
-  doc_.SetPageAction({nullptr, 0}, 1);  // no action: nothing changes
+  SetPageAction(doc_, {nullptr, 0}, 1);  // no action: nothing changes
   EXPECT_EQ(Page(1).Lookup("/AA"), nullptr);
 }
 
@@ -225,7 +225,7 @@ TEST_F(Actions, JavaScriptSurvivesTheWriterExactly) {
   Load(TwoPages({}));
   JavaScriptAction action;
   action.Script = script;
-  doc_.SetPageAction({&action, 0}, 1);
+  SetPageAction(doc_, {&action, 0}, 1);
   SaveAndReload();
   const auto& aa = Page(1).Lookup("/AA")->Cast<DictObject>();
   const auto& js = aa.Lookup("/O")->Cast<DictObject>().Lookup("/JS")->Cast<StringObject>();
@@ -274,10 +274,10 @@ TEST_F(Actions, ReadingAnActionMakesItsDestinationExplicit) {
     ObjectPtr action = reader.ReadObject();
     auto& dict = action->Cast<DictObject>();
     if (!row.error.empty()) {
-      ExpectRaises(ErrorCode::Internal, [&] { doc_.ReadAction(dict); }, row.error);
+      ExpectRaises(ErrorCode::Internal, [&] { ReadAction(doc_, dict); }, row.error);
       continue;
     }
-    doc_.ReadAction(dict);
+    ReadAction(doc_, dict);
     std::string text = dict.ToText();
     for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
     EXPECT_EQ(text, row.after);

@@ -12,10 +12,11 @@
 //   DocumentLoading.cpp   catalog, page tree, information, named destinations
 //   DocumentPassword.cpp  the password loop of an encrypted file
 //   Outline.cpp           the outline: read into items, written with fresh links
-//   Actions.cpp           action dictionaries and the pages' open and close actions
-//   PageOperations.cpp    page ranges, page transitions and rotation
 //   DocumentWriting.cpp   saving: writer settings, replacing the file
 //                         (the writing itself is Writer, Writer.h)
+// What needs only its public interface is not a member: actions and the
+// pages' open and close actions (Actions.h), page ranges, transitions and
+// rotation (PageOperations.h), document-level scripts (DocumentScripts.h).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -307,38 +308,8 @@ class Document {
   void WriteOutlines(ObjectStore& built);
   void ReturnOutlineValues();
 
-  // ------------------------------------- page operations (PageOperations.cpp)
-  // The 1-based pages a range text such as "1,3,5-12" names, in its order.
-  static std::vector<int32_t> ParsePageRange(const std::string& range, int32_t pageCount);
-  // Gives every page of the range a display duration and transition effect
-  // (0..16; others are effect 0).
-  void SetPageTransition(const std::string& range, uint8_t effect, float duration);
-  // The page's /Rotate as stored, 0 without one.
-  int32_t GetPageRotation(int page);
-
   // Deepest page tree and name tree a file may have.
   static constexpr int kMaxTreeDepth = 256;
-
-  // ------------------------------------------------ actions (Actions.cpp)
-  // A new direct action dictionary, or nullptr without an action. A go-to-
-  // remote action whose file name does not end in ".pdf" gets it appended.
-  ObjectPtr MakeActionDictionary(Action* action);
-  // The same dictionary as a new stored object, used once; a reference to it.
-  std::unique_ptr<Reference> MakeActionObject(Action* action);
-  // Runs the action when the page opens (Trigger 0) or closes (Trigger 1),
-  // after any action the page already has for that event.
-  void SetPageAction(const PageAction& pageAction, int page);
-  // Removes the page's open (0) or close (1) action with all chained to it.
-  void RemovePageAction(int page, uint8_t trigger);
-  // Whether the page has an open (0) or close (1) action.
-  bool HasPageAction(int page, uint8_t trigger);
-  // Whether the page's action for trigger (0 open, 1 close), or one chained
-  // to it through /Next (an action or an array of them), is of kind ("/S").
-  bool PageActionChainHolds(int page, uint8_t trigger, std::string_view kind);
-  // Makes sure what an action read from the file points at is kept: a named
-  // destination becomes the explicit one, and the objects of its targets
-  // are loaded with their uses counted.
-  void ReadAction(DictObject& action);
 
   // ----------------------------------------------------------- form fields
   // The field list lives in the forms layer, which builds on this one: it
@@ -360,9 +331,6 @@ class Document {
   void StatusMessage(std::string_view text);
   // Reports a defect that reading tolerated through OnWarning.
   void Warn(ErrorCode code, std::string message, int32_t objectNumber = -1, int64_t offset = -1);
-  // Makes what an action of an outline item points at kept with the
-  // document; the action is already a direct copy.
-  void PrepareReadAction(DictObject& action);
 
  private:
   struct WalkFrame;
@@ -492,11 +460,6 @@ class Document {
   std::unique_ptr<CatalogRecord> catalog_;
   std::unique_ptr<sarvane::pdf::EncryptionSettings> encryption_;
   std::unique_ptr<sarvane::pdf::Decryptor> decryptor_;
-
-  // Actions (Actions.cpp).
-  DictObject& PageDictionary(int page);
-  DictObject* OwnAdditionalActions(DictObject& page);
-  ObjectPtr MakeDestination(int32_t pageNumber, uint8_t kind, bool remote);
 
   std::shared_ptr<sarvane::pdf::forms::FieldList> formFields_;
   bool formFieldsRead_ = false;

@@ -181,7 +181,7 @@ std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference, s
       Warn(ErrorCode::Damaged, Format(res::kOutlineActionMissing, reference.ObjectNumber()), reference.ObjectNumber());
       dict.DeleteAt(a);
     } else if (auto* actionDict = action->As<DictObject>()) {
-      PrepareReadAction(*actionDict);
+      PrepareReadAction(*this, *actionDict);
       dict.PutValueAt(a, std::move(action));
     } else {
       throw Error(ErrorCode::Internal, std::string(res::kUnexpectedError));

@@ -1,6 +1,7 @@
-// Page operations: page-range texts, presentation transitions and rotation.
 #include <charconv>
 #include <iterator>
+
+#include "pdf/document/PageOperations.h"
 
 #include "pdf/document/Document.h"
 
@@ -81,7 +82,7 @@ static_assert(std::size(kTransitionStyles) == std::size(res::kTransitionNames));
 
 }  // namespace
 
-std::vector<int32_t> Document::ParsePageRange(const std::string& range, int32_t pageCount) {
+std::vector<int32_t> ParsePageRange(const std::string& range, int32_t pageCount) {
   const std::string text = range.empty() ? "1-" + std::to_string(pageCount) : range;
   std::vector<int32_t> pages;
   for (const std::string& item : SplitItems(text)) {
@@ -104,11 +105,16 @@ std::vector<int32_t> Document::ParsePageRange(const std::string& range, int32_t 
   return pages;
 }
 
-void Document::SetPageTransition(const std::string& range, uint8_t effect, float duration) {
-  const std::vector<int32_t> pages = ParsePageRange(range, PageCount());
+DictObject& PageDictionary(Document& doc, int page) {
+  if (page < 1 || page > doc.PageCount()) throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, page));
+  return doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+}
+
+void SetPageTransition(Document& doc, const std::string& range, uint8_t effect, float duration) {
+  const std::vector<int32_t> pages = ParsePageRange(range, doc.PageCount());
   const TransitionStyle& style = kTransitionStyles[effect < std::size(kTransitionStyles) ? effect : 0];
   for (int32_t page : pages) {
-    auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
+    DictObject& dict = PageDictionary(doc, page);
     auto trans = std::make_unique<DictObject>();
     trans->AddName("/Type", "/Trans");
     trans->AddReal("/D", duration);
@@ -117,16 +123,15 @@ void Document::SetPageTransition(const std::string& range, uint8_t effect, float
     if (!style.Motion.empty()) trans->AddName("/M", std::string(style.Motion));
     if (style.Direction >= 0) trans->AddInteger("/Di", style.Direction);
     // A replaced value may have been the only use of an object.
-    for (std::string_view key : {"/Dur", "/Trans"}) ReleaseReferences(dict.Lookup(key));
+    for (std::string_view key : {"/Dur", "/Trans"}) doc.ReleaseReferences(dict.Lookup(key));
     dict.SetValue("/Dur", std::make_unique<RealObject>(duration));
     dict.SetValue("/Trans", std::move(trans));
   }
 }
 
-int32_t Document::GetPageRotation(int page) {
-  if (page < 1 || page > PageCount()) throw Error(ErrorCode::Page, Format(res::kInvalidPageNumber, page));
-  const auto& dict = pages_[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
-  const std::optional<int64_t> rotate = IntegerOf(store_->Resolve(dict.Lookup("/Rotate")));
+int32_t PageRotation(Document& doc, int page) {
+  const DictObject& dict = PageDictionary(doc, page);
+  const std::optional<int64_t> rotate = IntegerOf(doc.Objects().Resolve(dict.Lookup("/Rotate")));
   return rotate ? static_cast<int32_t>(*rotate) : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "pdf/document/Document.h"
+#include "pdf/document/PageOperations.h"
 #include "testing/DocumentTestSupport.h"
 #include "tests/InteropSupport.h"
 #include "testing/ErrorExpectations.h"
@@ -46,7 +47,7 @@ TEST(PageRange, ItemsOnAFivePageDocument) {
   };
   for (const RangeCase& c : cases) {
     try {
-      EXPECT_EQ(Document::ParsePageRange(c.range, 5), c.pages) << c.range;
+      EXPECT_EQ(ParsePageRange(c.range, 5), c.pages) << c.range;
       EXPECT_EQ(c.error, nullptr) << c.range;
     } catch (const Error& e) {
       EXPECT_EQ(e.Code(), ErrorCode::Page);
@@ -103,7 +104,7 @@ TEST_F(PageOps, TransitionEntriesOfEachEffect) {
       {255, "/S /R"},
   };
   for (const auto& [effect, entries] : cases) {
-    doc_.SetPageTransition("2", effect, 1.5f);
+    SetPageTransition(doc_, "2", effect, 1.5f);
     EXPECT_EQ(PageText(2), std::string("<< /Type /Page /Rotate 6 0 R /MediaBox [ 0 0 600 800 ] /Dur 1.5000000000 /Trans << "
                                        "/Type /Trans /D 1.5000000000 ") + entries + " >> >>")
         << int(effect);
@@ -111,7 +112,7 @@ TEST_F(PageOps, TransitionEntriesOfEachEffect) {
 }
 
 TEST_F(PageOps, TransitionsReplaceInPlaceAndOnlyOnTheListedPages) {
-  doc_.SetPageTransition("3,1,3", 9, 2);
+  SetPageTransition(doc_, "3,1,3", 9, 2);
   // The existing entries keep their places.
   EXPECT_EQ(PageText(1), "<< /Type /Page /Dur 2.0000000000 /Rotate 0 /Trans << /Type /Trans /D 2.0000000000 /S /Wipe /Di 0 >> "
                          "/MediaBox [ 0 0 600 800 ] >>");
@@ -119,17 +120,17 @@ TEST_F(PageOps, TransitionsReplaceInPlaceAndOnlyOnTheListedPages) {
   EXPECT_NE(PageText(3).find("/Trans << /Type /Trans /D 2.0000000000 /S /Wipe /Di 0 >>"), std::string::npos);
   // A bad range changes nothing.
   const std::string before = PageText(1) + PageText(2) + PageText(3);
-  EXPECT_PDF_ERROR(doc_.SetPageTransition("1,4", 13, 1), ErrorCode::Page);
+  EXPECT_PDF_ERROR(SetPageTransition(doc_, "1,4", 13, 1), ErrorCode::Page);
   EXPECT_EQ(PageText(1) + PageText(2) + PageText(3), before);
 }
 
 TEST_F(PageOps, RotationAsStored) {
-  EXPECT_EQ(doc_.GetPageRotation(1), 0);
-  EXPECT_EQ(doc_.GetPageRotation(2), 90);  // an indirect reference
-  EXPECT_EQ(doc_.GetPageRotation(3), 450);
+  EXPECT_EQ(PageRotation(doc_, 1), 0);
+  EXPECT_EQ(PageRotation(doc_, 2), 90);  // an indirect reference
+  EXPECT_EQ(PageRotation(doc_, 3), 450);
   for (int page : {0, 4}) {
     try {
-      doc_.GetPageRotation(page);
+      PageRotation(doc_, page);
       ADD_FAILURE() << page;
     } catch (const Error& e) {
       EXPECT_EQ(e.Code(), ErrorCode::Page);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pdf/document/Messages.h"
+#include "pdf/document/PageOperations.h"
 #include "pdf/forms/Messages.h"
 #include "pdf/objects/Error.h"
 #include "pdf/document/UseCounts.h"
@@ -113,7 +114,7 @@ class AppearanceBuilder {
 
   int32_t MakeAction() {
     if (!field_.Action) return 0;
-    return doc_.MakeActionObject(field_.Action)->ObjectNumber();
+    return MakeActionObject(doc_, field_.Action)->ObjectNumber();
   }
 
   std::string BackgroundText() {
@@ -429,10 +430,6 @@ ArrayObject& OwnAnnots(Document& doc, DictObject& pageDict) {
     pageDict.AddValue("/Annots", std::move(copy));
   }
   return *pageDict.LookupAs<ArrayObject>("/Annots");
-}
-
-DictObject& PageDictionary(Document& doc, int page) {
-  return doc.Pages()[static_cast<size_t>(page - 1)]->Value()->Cast<DictObject>();
 }
 
 // The upper y of the page's media box, which field rectangles hang from.
