@@ -240,7 +240,7 @@ std::string DescribeDocument(Document& doc, const std::vector<std::string>& warn
   for (int page = 1; page <= doc.PageCount(); ++page) {
     double width = 0;
     double height = 0;
-    doc.GetPageSize(page, sarvane::pdf::doc::muMM, width, height);
+    PageSize(doc, page, sarvane::pdf::doc::muMM, width, height);
     if (page > 1) out += ',';
     out += '[';
     AppendNumber(out, width);

@@ -108,7 +108,7 @@ TEST_F(LoadInterop, QpdfVariantsLoadAsQpdfReadsThem) {
     const double sizes[4][2] = {{595, 842}, {612, 792}, {300, 400}, {842, 595}};
     for (int p = 1; p <= doc.PageCount(); ++p) {
       double w = 0, h = 0;
-      doc.GetPageSize(p, muPoints, w, h);
+      PageSize(doc, p, muPoints, w, h);
       EXPECT_DOUBLE_EQ(w, sizes[p - 1][0]) << p;
       EXPECT_DOUBLE_EQ(h, sizes[p - 1][1]) << p;
     }

@@ -68,7 +68,7 @@ ObjectPtr MakeDestination(Document& doc, int32_t pageNumber, uint8_t kind, bool 
     destination->Add(
         std::make_unique<Reference>(page->DocumentNumber(), page->Generation(), page->ObjectNumber()));
     double box[4];
-    doc.GetPageBox(pageNumber, muPoints, box);
+    PageBox(doc, pageNumber, muPoints, box);
     left = box[0];
     top = box[3];
   }

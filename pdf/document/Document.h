@@ -16,7 +16,8 @@
 //                         (the writing itself is Writer, Writer.h)
 // What needs only its public interface is not a member: actions and the
 // pages' open and close actions (Actions.h), page ranges, transitions and
-// rotation (PageOperations.h), document-level scripts (DocumentScripts.h).
+// rotation (PageOperations.h), page sizes and units (PageGeometry.h),
+// document-level scripts (DocumentScripts.h).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,7 @@
 #include "pdf/document/FileObjectReader.h"
 #include "pdf/document/Information.h"
 #include "pdf/document/Outline.h"
+#include "pdf/document/PageGeometry.h"
 #include "pdf/document/ViewerPreferences.h"
 #include "pdf/document/Writer.h"
 #include "pdf/crypt/SecurityHandler.h"
@@ -77,7 +79,6 @@ using DestinationLookup = std::function<const Object*(std::string_view name)>;
 using InformationReceiver = std::function<void(ObjectPtr info)>;
 
 // ------------------------------------------ loading, pages, information
-enum LengthUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
 
 using PasswordEvent =
     std::function<void(std::string& password, bool& continueAsking, int tries)>;
@@ -280,13 +281,6 @@ class Document {
   // The reading side of the security handler; nullptr for a plain file.
   sarvane::pdf::Decryptor* Decryptor() const { return decryptor_.get(); }
 
-  // Size (width, height) and box (x1, y1, x2, y2) of the page's visible box
-  // (/CropBox, else /MediaBox) in unit.
-  void GetPageSize(int page, LengthUnit unit, double& width, double& height);
-  void GetPageBox(int page, LengthUnit unit, double box[4]);
-  static double ToPoints(LengthUnit unit, double value);
-  static double FromPoints(LengthUnit unit, double value);
-
   // Named destinations of /Dests and the /Names tree, sorted by name.
   const std::vector<NamedDestination>& NamedDestinations() const { return namedDestinations_; }
   // The destination of a plain name, or nullptr.
@@ -435,7 +429,6 @@ class Document {
   // Items whose values a built dictionary holds during a save.
   std::vector<std::pair<Outline*, DictObject*>> lentOutlineValues_;
   void SortNamedDestinations();
-  std::array<double, 4> PageRect(int page);
   void IOProgress(int percentage);
   void CheckSupportedEncryption() const;
   void RunPasswordLoop();

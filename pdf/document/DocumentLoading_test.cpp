@@ -81,7 +81,7 @@ TEST_F(LoadTest, PagesInheritFromTheNearestAncestor) {
     EXPECT_EQ(dict.Lookup("/Parent"), nullptr);
     EXPECT_EQ(dict.Lookup("/B"), nullptr);
     double w = 0, h = 0;
-    doc.GetPageSize(i + 1, muPoints, w, h);
+    PageSize(doc, i + 1, muPoints, w, h);
     EXPECT_DOUBLE_EQ(w, expected[i].width);
     EXPECT_DOUBLE_EQ(h, expected[i].height);
     EXPECT_GT(page->UseCount(), 0);
@@ -111,17 +111,17 @@ TEST_F(LoadTest, PageSizesConvertToEveryUnit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.unit));
     double w = 0, h = 0;
-    doc.GetPageSize(1, c.unit, w, h);
+    PageSize(doc, 1, c.unit, w, h);
     EXPECT_NEAR(w, c.width, 1e-9);
     EXPECT_NEAR(h, c.height, 1e-9);
     double box[4];
-    doc.GetPageBox(1, c.unit, box);
+    PageBox(doc, 1, c.unit, box);
     EXPECT_NEAR(box[2], c.width, 1e-9);
-    EXPECT_NEAR(Document::ToPoints(c.unit, c.width), 595, 1e-9);
+    EXPECT_NEAR(ToPoints(c.unit, c.width), 595, 1e-9);
   }
   double w = 0, h = 0;
-  EXPECT_PDF_ERROR(doc.GetPageSize(0, muPoints, w, h), ErrorCode::Page);
-  EXPECT_PDF_ERROR(doc.GetPageSize(2, muPoints, w, h), ErrorCode::Page);
+  EXPECT_PDF_ERROR(PageSize(doc, 0, muPoints, w, h), ErrorCode::Page);
+  EXPECT_PDF_ERROR(PageSize(doc, 2, muPoints, w, h), ErrorCode::Page);
 }
 
 TEST_F(LoadTest, EventsFireInTheirOrder) {
@@ -461,7 +461,7 @@ TEST_F(LoadTest, PageBoxesResolveNumbersAndFallBackToLetter) {
     SCOPED_TRACE(c.page);
     warnings.clear();
     double w = 0, h = 0;
-    doc.GetPageSize(c.page, muPoints, w, h);
+    PageSize(doc, c.page, muPoints, w, h);
     EXPECT_DOUBLE_EQ(w, c.width);
     EXPECT_DOUBLE_EQ(h, c.height);
     EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);

@@ -443,7 +443,7 @@ double PageTop(Document& doc, int page) {
     }
   }
   double rect[4];
-  doc.GetPageBox(page, sarvane::pdf::doc::muPoints, rect);
+  PageBox(doc, page, sarvane::pdf::doc::muPoints, rect);
   return rect[3];
 }
 
@@ -471,10 +471,10 @@ int32_t AppearanceBuilder::BuildRadioButton(RadioButtonField& radio, int page) {
     entry.PageNumber = page;
     // Hung from the top edge like every other field's rectangle.
     const auto unit = doc_.MeasurementUnit();
-    entry.Rect = {Document::ToPoints(unit, entry.Rect.Left),
-                  pageTop_ - Document::ToPoints(unit, entry.Rect.Top),
-                  Document::ToPoints(unit, entry.Rect.Right),
-                  pageTop_ - Document::ToPoints(unit, entry.Rect.Bottom)};
+    entry.Rect = {ToPoints(unit, entry.Rect.Left),
+                  pageTop_ - ToPoints(unit, entry.Rect.Top),
+                  ToPoints(unit, entry.Rect.Right),
+                  pageTop_ - ToPoints(unit, entry.Rect.Bottom)};
     W = std::fabs(entry.Rect.Left - entry.Rect.Right);
     H = std::fabs(entry.Rect.Top - entry.Rect.Bottom);
     const std::string exportName = "/" + entry.Value;
@@ -601,8 +601,8 @@ void AddFormField(Document& doc, FormField& field, int page) {
   const auto unit = doc.MeasurementUnit();
   const double top = PageTop(doc, page);
   FieldRect& r = field.Rect;
-  r = {Document::ToPoints(unit, r.Left), top - Document::ToPoints(unit, r.Top),
-       Document::ToPoints(unit, r.Right), top - Document::ToPoints(unit, r.Bottom)};
+  r = {ToPoints(unit, r.Left), top - ToPoints(unit, r.Top),
+       ToPoints(unit, r.Right), top - ToPoints(unit, r.Bottom)};
 
   ObjectStore& store = doc.Objects();
   DictObject* acroForm = &FormDictionary(doc);
@@ -727,7 +727,7 @@ void PageCovers::Add(const std::string& name, int page) {
   }
 
   double width = 0, height = 0;
-  doc_.GetPageSize(page, sarvane::pdf::doc::muPoints, width, height);
+  PageSize(doc_, page, sarvane::pdf::doc::muPoints, width, height);
   const double top = PageTop(doc_, page);
   auto w = std::make_unique<DictObject>();
   w->Reserve(10);  // what follows, and no more: one for each page
