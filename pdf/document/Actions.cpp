@@ -307,17 +307,13 @@ void ReadAction(Document& doc, DictObject& action) {
       }
       value = resolved;
     }
-    std::string name;
-    if (const auto* s = ObjectAs<StringObject>(value)) {
-      name = s->Bytes();
-    } else if (const auto* n = ObjectAs<NameObject>(value)) {
-      name = n->BareName();
-    } else if (value && !value->IsArray() && !value->IsNull()) {
+    const std::optional<std::string> name = NamedDestinations::PlainName(value);
+    if (!name && value && !value->IsArray() && !value->IsNull()) {
       throw Error(ErrorCode::Internal, std::string(res::kUnexpectedError));
     }
     if (value && value->IsArray()) {
       action.PutValueAt(d, value->Clone());
-    } else if (const Object* destination = doc.FindNamedDestination(name)) {
+    } else if (const Object* destination = doc.Destinations().Find(name.value_or(""))) {
       action.PutValueAt(d, destination->Clone());
     }
   }

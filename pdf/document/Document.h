@@ -9,7 +9,7 @@
 //                         (the cross-reference itself is CrossReferenceReader's)
 //   ObjectLoading.cpp     reading one object, fetching, collecting into the
 //                         store, copying trees (LoadObjectCopy, ResolveDeep, ...)
-//   DocumentLoading.cpp   catalog, page tree, information, named destinations
+//   DocumentLoading.cpp   catalog, page tree, information
 //   DocumentPassword.cpp  the password loop of an encrypted file
 //   Outline.cpp           the outline: read into items, written with fresh links
 //   DocumentWriting.cpp   saving: writer settings, replacing the file
@@ -40,6 +40,7 @@
 #include "pdf/document/CrossReferenceReader.h"
 #include "pdf/document/FileObjectReader.h"
 #include "pdf/document/Information.h"
+#include "pdf/document/NamedDestinations.h"
 #include "pdf/document/Outline.h"
 #include "pdf/document/PageGeometry.h"
 #include "pdf/document/ViewerPreferences.h"
@@ -84,9 +85,6 @@ using PasswordEvent =
     std::function<void(std::string& password, bool& continueAsking, int tries)>;
 using ProgressEvent = std::function<void(int percentage)>;
 
-// One named destination: the plain name (bytes of a string, a name without
-// its slash) and the explicit destination.
-using NamedDestination = std::pair<std::string, ObjectPtr>;
 
 
 class Document {
@@ -281,10 +279,8 @@ class Document {
   // The reading side of the security handler; nullptr for a plain file.
   sarvane::pdf::Decryptor* Decryptor() const { return decryptor_.get(); }
 
-  // Named destinations of /Dests and the /Names tree, sorted by name.
-  const std::vector<NamedDestination>& NamedDestinations() const { return namedDestinations_; }
-  // The destination of a plain name, or nullptr.
-  const Object* FindNamedDestination(std::string_view name) const;
+  // Named destinations of /Dests and the /Names tree.
+  const NamedDestinations& Destinations() const { return destinations_; }
 
   // ------------------------------------------------- outlines (Outline.cpp)
   // The outline root read from the catalog's /Outlines; nullptr without one.
@@ -302,7 +298,7 @@ class Document {
   void WriteOutlines(ObjectStore& built);
   void ReturnOutlineValues();
 
-  // Deepest page tree and name tree a file may have.
+  // Deepest page tree a file may have.
   static constexpr int kMaxTreeDepth = 256;
 
   // ----------------------------------------------------------- form fields
@@ -409,11 +405,6 @@ class Document {
   void AddRepeatedPage(const IndirectObject& page);
   Reference StoreDirectPageNode(const Object& node);
   void ReadInformation();
-  void ReadDestinationDictionary(Object* dests);
-  void ReadNameDictionary(Object* names);
-  void ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
-                        std::unordered_set<int32_t>& seen);
-  void AddNamedDestination(std::string name, const Object* value);
   // A copy of what the object stands for, references followed through the
   // store or the file, without counting uses: for values the document keeps
   // in records of its own rather than as objects to write.
@@ -428,7 +419,6 @@ class Document {
   std::unique_ptr<Outline> outlineRoot_;
   // Items whose values a built dictionary holds during a save.
   std::vector<std::pair<Outline*, DictObject*>> lentOutlineValues_;
-  void SortNamedDestinations();
   void IOProgress(int percentage);
   void CheckSupportedEncryption() const;
   void RunPasswordLoop();
@@ -447,7 +437,7 @@ class Document {
   PageModeSetting pageMode_ = pmNone;
   PageLayoutSetting pageLayout_ = plNone;
   std::vector<IndirectObject*> pages_;
-  std::vector<NamedDestination> namedDestinations_;
+  NamedDestinations destinations_;
   std::unique_ptr<Information> info_;
   ObjectPtr pendingInfo_;
   std::unique_ptr<CatalogRecord> catalog_;

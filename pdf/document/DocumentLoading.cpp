@@ -66,7 +66,7 @@ void Document::InitLoadingState() {
   pageLayout_ = plNone;
   pages_.clear();
   outlineRoot_.reset();
-  namedDestinations_.clear();
+  destinations_.Clear();
   info_ = std::make_unique<Information>();
   info_->TextEncryptor = [this](std::string& bytes) { return EncryptInfoText(bytes); };
   pendingInfo_.reset();
@@ -74,14 +74,14 @@ void Document::InitLoadingState() {
   encryption_ = std::make_unique<sarvane::pdf::EncryptionSettings>();
   encryption_->SetLevel(sarvane::pdf::el40bit);
   decryptor_.reset();
-  NamedDestinationLookup = [this](std::string_view name) { return FindNamedDestination(name); };
+  NamedDestinationLookup = [this](std::string_view name) { return destinations_.Find(name); };
   InformationHandler = [this](ObjectPtr info) { pendingInfo_ = std::move(info); };
 }
 
 void Document::ClearLoadingState() {
   outlineRoot_.reset();
   pages_.clear();
-  namedDestinations_.clear();
+  destinations_.Clear();
   pendingInfo_.reset();
   decryptor_.reset();
   openAttempted_ = false;
@@ -242,7 +242,7 @@ void Document::ReadCatalog() {
   if (Object* dests = catalog->Lookup("/Dests")) {
     StatusMessage(res::kProcessingDestinations);
     Collect(dests);
-    ReadDestinationDictionary(dests);
+    destinations_.ReadDestinationDictionary(*store_, documentNumber_, dests);
   }
 
   IOProgress(30);
@@ -283,7 +283,7 @@ void Document::ReadCatalog() {
     StatusMessage(res::kProcessingNameTree);
     Collect(names);
     catalog_->Names = names->Clone();
-    ReadNameDictionary(names);
+    destinations_.ReadNameDictionary(*store_, documentNumber_, names);
   }
 
   IOProgress(60);
@@ -434,119 +434,6 @@ Reference Document::StoreDirectPageNode(const Object& node) {
   const int32_t number = store_->NewObjectNumber();
   store_->Store(std::make_unique<IndirectObject>(documentNumber_, node.Clone(), 0, number));
   return Reference(documentNumber_, 0, number);
-}
-
-// ------------------------------------------------------ named destinations
-
-void Document::AddNamedDestination(std::string name, const Object* value) {
-  // A name without a usable destination is left to the viewer, which still
-  // finds it in the written /Dests or /Names: replacing it by null would
-  // break the link.
-  if (!value || !value->IsArray()) return;
-  ObjectPtr destination = value->Clone();
-  if (auto* page = ObjectAs<Reference>(static_cast<ArrayObject*>(destination.get())->ItemAt(0))) {
-    page->SetDocumentNumber(documentNumber_);
-  }
-  namedDestinations_.emplace_back(std::move(name), std::move(destination));
-}
-
-void Document::SortNamedDestinations() {
-  // Stable: of two equal names the first in the file wins, as it would in a scan.
-  std::stable_sort(namedDestinations_.begin(), namedDestinations_.end(),
-                   [](const NamedDestination& a, const NamedDestination& b) { return a.first < b.first; });
-}
-
-const Object* Document::FindNamedDestination(std::string_view name) const {
-  auto it = std::lower_bound(namedDestinations_.begin(), namedDestinations_.end(), name,
-                             [](const NamedDestination& e, std::string_view t) { return e.first < t; });
-  return it != namedDestinations_.end() && it->first == name ? it->second.get() : nullptr;
-}
-
-void Document::ReadDestinationDictionary(Object* dests) {
-  Object* resolved = store_->Resolve(dests);
-  if (!resolved || resolved->IsNull()) return;
-  const auto* dict = resolved->As<DictObject>();
-  if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kDestsNotDictionary));
-  for (int32_t i = 0; i < dict->Count(); ++i) {
-    Object* value = store_->Resolve(dict->ValueAt(i));
-    if (!value || value->IsNull()) continue;  // a reference to nothing names nothing
-    if (const auto* d = value->As<DictObject>()) value = store_->Resolve(d->Lookup("/D"));
-    if (!value || !value->IsArray()) {
-      throw Error(ErrorCode::Internal, 
-          Format(res::kDestinationNotArray, PrintableToken(BareNameOf(dict->KeyName(i)))));
-    }
-    AddNamedDestination(BareNameOf(dict->KeyName(i)), value);
-  }
-  SortNamedDestinations();
-}
-
-void Document::ReadNameDictionary(Object* names) {
-  Object* resolved = store_->Resolve(names);
-  if (!resolved || resolved->IsNull()) return;
-  const auto* dict = resolved->As<DictObject>();
-  if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kNamesNotDictionary));
-  // A null is what the writer makes of a reference to nothing, and it reads
-  // as one: no tree, where a reference to nothing gives none either.
-  Object* dests = dict->Lookup("/Dests");
-  if (!dests || dests->IsNull()) return;
-  if (!dests->IsIndirectReference() && !dests->IsDictionary()) {
-    throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeNodeNotDictionary));
-  }
-  Object* tree = store_->Resolve(dests);
-  if (!tree) return;
-  std::unordered_set<int32_t> path;
-  std::unordered_set<int32_t> seen;
-  if (const auto* root = dests->As<Reference>()) {
-    path.insert(root->ObjectNumber());
-    seen.insert(root->ObjectNumber());
-  }
-  ReadNameTreeNode(tree, 0, path, seen);
-  SortNamedDestinations();
-}
-
-void Document::ReadNameTreeNode(Object* node, int depth, std::unordered_set<int32_t>& path,
-                                std::unordered_set<int32_t>& seen) {
-  if (depth > kMaxTreeDepth) throw Error(ErrorCode::Damaged, Format(res::kNameTreeTooDeep, kMaxTreeDepth));
-  const auto* dict = ObjectAs<DictObject>(node);
-  if (!dict) throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeNodeNotDictionary));
-
-  if (const auto* kids = ObjectAs<ArrayObject>(store_->Resolve(dict->Lookup("/Kids")))) {
-    for (int32_t i = 0; i < kids->Count(); ++i) {
-      if (kids->ItemAt(i)->IsNull()) continue;  // a kid written from a reference to nothing
-      const auto* kid = ObjectAs<Reference>(kids->ItemAt(i));
-      if (!kid) throw Error(ErrorCode::WrongKind, std::string(res::kNameTreeKidNotReference));
-      const int32_t number = kid->ObjectNumber();
-      if (path.count(number)) throw Error(ErrorCode::Damaged, Format(res::kNameTreeCycle, number));
-      if (!seen.insert(number).second) continue;
-      Object* target = store_->Resolve(const_cast<Reference*>(kid));
-      if (!target) continue;
-      path.insert(number);
-      ReadNameTreeNode(target, depth + 1, path, seen);
-      path.erase(number);
-    }
-  }
-
-  if (const auto* pairs = ObjectAs<ArrayObject>(store_->Resolve(dict->Lookup("/Names")))) {
-    for (int32_t k = 0; k + 1 < pairs->Count(); k += 2) {
-      const Object* keyObject = store_->Resolve(pairs->ItemAt(k));
-      std::string key;
-      if (const auto* s = ObjectAs<StringObject>(keyObject)) {
-        key = s->Bytes();
-      } else if (const auto* n = ObjectAs<NameObject>(keyObject)) {
-        key = n->BareName();
-      } else {
-        continue;
-      }
-      Object* value = store_->Resolve(pairs->ItemAt(k + 1));
-      if (!value || value->IsNull()) continue;
-      if (const auto* d = value->As<DictObject>()) {
-        value = store_->Resolve(d->Lookup("/D"));
-        if (!value || value->IsNull()) continue;
-      }
-      if (!value->IsArray()) throw Error(ErrorCode::Internal, std::string(res::kUnexpectedObject));
-      AddNamedDestination(std::move(key), value);
-    }
-  }
 }
 
 }  // namespace sarvane::pdf::doc

@@ -488,7 +488,7 @@ TEST_F(LoadTest, NamedDestinationsAreSortedAndReplaceNamesWhileCollecting) {
   Document doc;
   ASSERT_TRUE(doc.LoadDocument(path));
   std::vector<std::string> names;
-  for (const auto& [name, dest] : doc.NamedDestinations()) names.push_back(name);
+  for (const auto& [name, dest] : doc.Destinations().Entries()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Hi", "Lit", "Zeta"}));
 
   struct Case {
@@ -503,7 +503,7 @@ TEST_F(LoadTest, NamedDestinationsAreSortedAndReplaceNamesWhileCollecting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Object* found = doc.FindNamedDestination(c.name);
+    const Object* found = doc.Destinations().Find(c.name);
     EXPECT_EQ(found ? found->ToText() : std::string(), c.destination);
   }
 

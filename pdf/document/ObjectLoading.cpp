@@ -154,16 +154,9 @@ void Document::ApplyDestinationRule(DictObject& dict, int32_t index) {
     const Object* s = store_->Resolve(dict.Lookup("/S"));
     if (NameIs(s, "/GoToR") || NameIs(s, "/GoToE") || NameIs(s, "/Launch")) return;
   }
-  const Object* value = dict.ValueAt(index);
-  std::string name;
-  if (const auto* str = ObjectAs<StringObject>(value)) {
-    name = str->Bytes();
-  } else if (const auto* nm = ObjectAs<NameObject>(value)) {
-    name = nm->BareName();
-  } else {
-    return;
-  }
-  if (const Object* destination = NamedDestinationLookup(name)) {
+  const std::optional<std::string> name = NamedDestinations::PlainName(dict.ValueAt(index));
+  if (!name) return;
+  if (const Object* destination = NamedDestinationLookup(*name)) {
     dict.PutValueAt(index, destination->Clone());
   }
 }

@@ -158,10 +158,8 @@ std::unique_ptr<Outline> Document::ReadOutlineNode(const Reference& reference, s
       if (const Object* inner = wrapped->Lookup("/D")) value = inner->Clone();
     }
     const Object* found = nullptr;
-    if (const auto* s = value->As<StringObject>()) {
-      found = FindNamedDestination(s->Bytes());
-    } else if (const auto* n = value->As<NameObject>()) {
-      found = FindNamedDestination(n->BareName());
+    if (const std::optional<std::string> name = NamedDestinations::PlainName(value.get())) {
+      found = destinations_.Find(*name);
     } else if (!value->IsArray() && !value->IsNull()) {
       throw Error(ErrorCode::Internal, std::string(res::kUnexpectedError));
     }
