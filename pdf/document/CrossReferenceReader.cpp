@@ -1,7 +1,6 @@
 // Reading the cross-reference chain from startxref and the trailer entries
 // its sections carry.
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <unordered_set>
 #include <vector>

@@ -80,12 +80,9 @@ using DestinationLookup = std::function<const Object*(std::string_view name)>;
 using InformationReceiver = std::function<void(ObjectPtr info)>;
 
 // ------------------------------------------ loading, pages, information
-
 using PasswordEvent =
     std::function<void(std::string& password, bool& continueAsking, int tries)>;
 using ProgressEvent = std::function<void(int percentage)>;
-
-
 
 class Document {
  public:

@@ -1,13 +1,10 @@
 // Opening a file: its header, its cross-reference (CrossReferenceReader),
 // the trailer entries the document keeps, and the objects of object streams.
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <unordered_set>
 #include <vector>
 
 #include "pdf/document/Document.h"
-#include "pdf/document/ObjectHeader.h"
 #include "pdf/document/StructureNumbers.h"
 #include "pdf/filters/FilterChain.h"
 
