@@ -78,4 +78,11 @@ void Document::Warn(ErrorCode code, std::string message, int32_t objectNumber, i
   if (OnWarning) OnWarning(sarvane::pdf::Warning{code, std::move(message), objectNumber, offset});
 }
 
+// OnWarning as it stands when a warning comes, not when the sink is made.
+WarningSink Document::ForwardedWarnings() {
+  return [this](const Warning& warning) {
+    if (OnWarning) OnWarning(warning);
+  };
+}
+
 }  // namespace sarvane::pdf::doc

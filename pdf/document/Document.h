@@ -318,6 +318,8 @@ class Document {
   void StatusMessage(std::string_view text);
   // Reports a defect that reading tolerated through OnWarning.
   void Warn(ErrorCode code, std::string message, int32_t objectNumber = -1, int64_t offset = -1);
+  // The same for the readers the document hands its file to.
+  WarningSink ForwardedWarnings();
 
  private:
   struct WalkFrame;

@@ -12,7 +12,6 @@ namespace sarvane::pdf::doc {
 
 using sarvane::pdf::NameIs;
 
-
 // ------------------------------------------------------------------ opening
 
 void Document::OpenDocumentFile(sarvane::pdf::ByteStream& file) {
@@ -78,9 +77,7 @@ CrossReferenceReader::Services Document::CrossReferenceServices() {
   CrossReferenceReader::Services services;
   services.ObjectAt = [this](int64_t offset) { return ReadIndirectObjectAt(offset); };
   services.Resolve = StoreResolver();
-  services.Warn = [this](const Warning& warning) {
-    if (OnWarning) OnWarning(warning);
-  };
+  services.Warn = ForwardedWarnings();
   services.Status = [this](std::string_view text) { StatusMessage(text); };
   services.DirectInformation = [this](ObjectPtr info) {
     if (InformationHandler) InformationHandler(std::move(info));
@@ -99,7 +96,6 @@ PdfVersion Document::VersionFromHeader(int32_t header) {
   if (header == 18) return pvPDF18;
   return static_cast<PdfVersion>(std::clamp(header - 10, 0, 7));
 }
-
 
 // The /ID as the trailer wrote it: an array, or a reference that can be
 // followed once the cross-reference is complete.

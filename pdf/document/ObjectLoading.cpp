@@ -52,9 +52,7 @@ FileObjectReader::Services Document::FileObjectServices() {
     CollectReference(&length);
     return sarvane::pdf::IntegerOf(store_->Resolve(&length));
   };
-  services.Warn = [this](const Warning& warning) {
-    if (OnWarning) OnWarning(warning);
-  };
+  services.Warn = ForwardedWarnings();
   return services;
 }
 

@@ -172,11 +172,8 @@ std::string DecodeChain(std::string_view data, const Object* filter,
 }
 
 std::string DecodedStreamData(const StreamObject& stream, const ObjectResolver& resolve) {
-  auto resolved = [&resolve](const Object* object) { return resolve ? resolve(object) : object; };
   const DictObject& dict = stream.Dict();
-  const Object* filter = resolved(dict.Lookup("/Filter"));
-  if (!filter || filter->IsNull()) return std::string(stream.DataBytes());
-  return DecodeChain(stream.DataBytes(), filter, resolved(dict.Lookup("/DecodeParms")), resolve);
+  return DecodeChain(stream.DataBytes(), dict.Lookup("/Filter"), dict.Lookup("/DecodeParms"), resolve);
 }
 
 std::unique_ptr<MemoryStream> DecodeChain(ByteStream& data, const Object* filter, const Object* decodeParms,

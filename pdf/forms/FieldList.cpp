@@ -71,9 +71,7 @@ std::string ValueText(const ObjectStore& store, Object* value) {
     const ObjectResolver resolve = [&](const Object* o) -> const Object* {
       return store.Resolve(const_cast<Object*>(o));
     };
-    const DictObject& dict = stream->Dict();
-    return DecodeChain(stream->DataBytes(), store.Resolve(dict.Lookup("/Filter")),
-                       store.Resolve(dict.Lookup("/DecodeParms")), resolve);
+    return DecodedStreamData(*stream, resolve);
   }
   return std::string();
 }
