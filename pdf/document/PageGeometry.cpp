@@ -62,7 +62,6 @@ void PageBox(Document& doc, int page, LengthUnit unit, double box[4]) {
   for (int i = 0; i < 4; ++i) box[i] = FromPoints(unit, rect[static_cast<size_t>(i)]);
 }
 
-
 double ToPoints(LengthUnit unit, double value) {
   return unit == muPoints ? value : value * PointsPerUnit(unit);
 }
