@@ -52,6 +52,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 }  // namespace
 
+const char kCoverClickScript[] = "if (typeof ViewLimitExplain == \"function\") { ViewLimitExplain(); }";
+
 std::vector<std::string> SplitTemplateLines(const std::string& bytes) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -172,7 +174,7 @@ void ViewLimits::ClearViewLimits() {
 }
 
 void ViewLimits::AddViewLimitFields() {
-  sarvane::pdf::forms::PageCovers covers(doc_, kOverlayColour);
+  sarvane::pdf::forms::PageCovers covers(doc_, kOverlayColour, kCoverClickScript);
   const int n = doc_.PageCount();
   for (int i = 0; i < n; ++i) {
     covers.Add(FieldName(i), i + 1);

@@ -35,6 +35,10 @@ std::string FillTemplateLine(const std::string& line, int pageIndex, const std::
 std::string PageScript(const std::vector<std::string>& lines, int pageIndex, const std::string& url,
                        const std::string& date, int pageCount = 0);
 
+// The mouse-up script of every cover: it calls ViewLimitExplain() when the
+// document script declares it, to tell a reader why the page is covered.
+extern const char kCoverClickScript[];
+
 // Whether the allowed address can go into a JavaScript string inside a PDF
 // literal string as it is: no quote, backslash, parenthesis, blank, control
 // character or byte above 127.

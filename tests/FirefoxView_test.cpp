@@ -16,12 +16,14 @@ namespace {
 bool Have(const char* program) { return RunCommand(std::string("command -v ") + program).status == 0; }
 
 struct Verdict {
-  int Alerts = -1;
+  int Alerts = -1, ClickAlerts = -1;
   double Covered = -1, Text = -1, Tinted = -1, White = -1;
   bool Settled = false;
 };
 
-TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
+// Alerts: none while a copy opens, since an alert then would hold back the
+// drawing of the cover; a click on a blocked copy's cover tells why.
+TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItAndTellWhyOnAClick) {
   if (!Have("firefox-esr") || !Have("python3")) GTEST_SKIP() << "firefox-esr or python3 missing (scripts/install-deps)";
   const std::string harness = std::string(SARVANE_TEST_SOURCE_DIR) + "/tests/firefox_view_check.py";
   const auto run = RunCommand("timeout 600 python3 " + Quote(harness) + " " + Quote(CliPath()) + " " +
@@ -30,12 +32,15 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
 
   std::map<std::string, Verdict> verdicts;
   const std::regex line(
-      R"re(\{"case": "(\w+)", "alerts": \[([^\]]*)\], "covered": ([0-9.]+), "text": ([0-9.]+), "tinted": ([0-9.]+), "white": ([0-9.]+), "settled": (true|false)\})re");
+      R"re(\{"case": "(\w+)", "alerts": \[([^\]]*)\], "covered": ([0-9.]+), "text": ([0-9.]+), "tinted": ([0-9.]+), "white": ([0-9.]+), "settled": (true|false), "click_alerts": \[([^\]]*)\]\})re");
   for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {
     const std::smatch& m = *it;
     Verdict& v = verdicts[m[1]];
-    const std::string alerts = m[2];
-    v.Alerts = alerts.empty() ? 0 : 1 + static_cast<int>(std::count(alerts.begin(), alerts.end(), ','));
+    auto count = [](const std::string& alerts) {
+      return alerts.empty() ? 0 : 1 + static_cast<int>(std::count(alerts.begin(), alerts.end(), ','));
+    };
+    v.Alerts = count(m[2]);
+    v.ClickAlerts = count(m[8]);
     v.Covered = std::stod(m[3]);
     v.Text = std::stod(m[4]);
     v.Tinted = std::stod(m[5]);
@@ -58,8 +63,9 @@ TEST(FirefoxView, AllowedCopiesShowThePageAndBlockedOnesCoverItWithOneAlert) {
     const Verdict& v = verdicts[blocked];
     SCOPED_TRACE(blocked);
     EXPECT_TRUE(v.Settled) << run.out;
-    EXPECT_EQ(v.Alerts, 1) << run.out;
+    EXPECT_EQ(v.Alerts, 0) << run.out;
     EXPECT_GT(v.Covered, 0.9) << run.out;
+    EXPECT_EQ(v.ClickAlerts, 1) << run.out;
   }
 }
 

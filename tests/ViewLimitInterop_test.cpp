@@ -135,9 +135,10 @@ TEST_F(ViewLimitLock, UnsafeAddressOrBadDateIsRefusedAndNothingWritten) {
 // is the document (as in the viewers, where `this` of a document or page
 // script is the document and functions a document script declares stay
 // for the page scripts), with display constants, three pages' fields,
-// app.alert and a fixed "today". Per case: the document script runs unless
-// the case says not (a viewer that runs page scripts only), then the page
-// script of page 1, on a field a user has made visible again.
+// app.alert, the viewer's type and a fixed "today". Per case: the document
+// script runs unless the case says not (a viewer that runs page scripts
+// only), then the page script of page 1, on a field a user has made visible
+// again, then a click on that page's cover.
 const char kHarness[] = R"JS(
 const fs = require("fs");
 const vm = require("vm");
@@ -151,7 +152,7 @@ for (const c of cases) {
   const doc = {
     URL: c.url, dirty: true, display, Date: FakeDate, String, Number,
     getField: (n) => { const m = /^ViewLimit([0-9]+)$/.exec(n); return m && +m[1] < 3 ? fields[+m[1]] : null; },
-    app: { alert: () => { alerts++; } },
+    app: { alert: () => { alerts++; }, viewerType: c.viewer },
   };
   vm.createContext(doc);
   if (c.doc) vm.runInContext(c.doc, doc);
@@ -159,7 +160,9 @@ for (const c of cases) {
   const afterOpen = fields.map(shown).join(",");
   fields[1].display = display.visible;
   vm.runInContext(c.page, doc);
-  console.log([afterOpen, shown(fields[1]), fields.every((f) => f.readonly), doc.dirty, alerts].join(" "));
+  const atOpening = alerts;
+  vm.runInContext(c.click, doc);
+  console.log([afterOpen, shown(fields[1]), fields.every((f) => f.readonly), doc.dirty, atOpening, alerts].join(" "));
 }
 )JS";
 
@@ -185,12 +188,18 @@ TEST(ViewLimitScripts, TemplatesJudgeDateAndAddressInAJavaScriptEngine) {
     for (unsigned char c : bytes) EXPECT_LT(c, 0x80) << kind;
     return sarvane::app::PageScript(sarvane::app::SplitTemplateLines(bytes), 1, url, "2026/12/31", 3);
   };
-  const std::string covered = "shown,shown,shown shown true false 1", open = "hidden,hidden,hidden hidden true false 0";
+  // One alert at opening and one for the click on a cover; PDF.js keeps the
+  // reason for the click, as an alert at opening would hold back the cover.
+  const std::string covered = "shown,shown,shown shown true false 1 2", open = "hidden,hidden,hidden hidden true false 0 0";
+  const std::string coveredInPdfJs = "shown,shown,shown shown true false 0 1";
   struct Row {
     std::string kind, allowed, here;
     int y, m, d;
-    std::string expected;  // after opening, page 1 after its script, read-only, dirty, alerts
+    // After opening, page 1 after its script, read-only, dirty, alerts at
+    // opening, alerts after a click on the cover.
+    std::string expected;
     bool withDocumentScript = true;
+    std::string viewer = "Exchange-Pro";
   } rows[] = {
       {"date", "", "file:///x.pdf", 2026, 12, 30, open},
       {"date", "", "file:///x.pdf", 2026, 12, 31, open},  // the limit day itself
@@ -212,15 +221,21 @@ TEST(ViewLimitScripts, TemplatesJudgeDateAndAddressInAJavaScriptEngine) {
       {"date_url", "https://a.example/", "https://a.example/x.pdf", 2026, 12, 31, open},
       {"date_url", "https://a.example/", "https://a.example/x.pdf", 2027, 1, 1, covered},
       {"date_url", "https://a.example/", "https://b.example/x.pdf", 2026, 1, 1, covered},
+      {"date", "", "file:///x.pdf", 2027, 1, 1, coveredInPdfJs, true, "PDF.js"},
+      {"url", "https://a.example", "https://b.example/x.pdf", 2030, 1, 1, coveredInPdfJs, true, "PDF.js"},
+      {"date_url", "https://a.example/", "https://a.example/x.pdf", 2026, 12, 31, open, true, "PDF.js"},
       // A viewer that runs the page scripts only leaves every page covered.
-      {"date", "", "file:///x.pdf", 2026, 1, 1, "shown,shown,shown shown false true 0", false},
-      {"url", "https://a.example/", "https://a.example/x.pdf", 2026, 1, 1, "shown,shown,shown shown false true 0", false},
+      {"date", "", "file:///x.pdf", 2026, 1, 1, "shown,shown,shown shown false true 0 0", false},
+      {"url", "https://a.example/", "https://a.example/x.pdf", 2026, 1, 1, "shown,shown,shown shown false true 0 0",
+       false},
   };
   std::string json = "[";
   for (const auto& r : rows) {
     if (json.size() > 1) json += ",";
     json += "{\"doc\":" + (r.withDocumentScript ? JsonText(script(r.kind, "doc_script.txt", r.allowed)) : "\"\"") +
-            ",\"page\":" + JsonText(script(r.kind, "usr_script.txt", r.allowed)) + ",\"url\":" + JsonText(r.here) +
+            ",\"page\":" + JsonText(script(r.kind, "usr_script.txt", r.allowed)) +
+            ",\"click\":" + JsonText(sarvane::app::kCoverClickScript) + ",\"viewer\":" + JsonText(r.viewer) +
+            ",\"url\":" + JsonText(r.here) +
             ",\"y\":" + std::to_string(r.y) + ",\"m\":" + std::to_string(r.m) + ",\"d\":" + std::to_string(r.d) + "}";
   }
   json += "]";

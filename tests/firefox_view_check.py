@@ -8,12 +8,16 @@ Serves a folder on 127.0.0.1 (a port the system picks), locks INPUT with CLI
 into copies whose limit allows or blocks viewing from that server, opens each
 in a headless Firefox driven over Marionette (its own remote protocol; no
 driver program needed) and prints one JSON line per copy:
-  {"case": ..., "alerts": [...], "covered": f, "text": f, "tinted": f, "white": f, "settled": bool}
-fractions of the first page's pixels: covered in the overlay's colour; text
-dark (the page's own text); tinted the page's white turned blue-grey (a
-form-field highlight); white the bare page. The viewer is waited for by its state (page drawn,
-scripting ready, then an alert or the hidden overlay), never by a fixed delay
-alone; every wait has a deadline. Standard library only.
+  {"case": ..., "alerts": [...], "covered": f, "text": f, "tinted": f, "white": f, "settled": bool,
+   "click_alerts": [...]}
+alerts those that came while the copy opened; fractions of the first page's
+pixels: covered in the overlay's colour; text dark (the page's own text);
+tinted the page's white turned blue-grey (a form-field highlight); white the
+bare page; click_alerts those that came after a click on the first page's
+cover, when it was shown. The viewer is waited for by its state (page drawn,
+scripting ready, then an alert, the hidden overlay or a few quiet seconds),
+never by a fixed delay alone; every wait has a deadline. Standard library
+only.
 """
 import base64
 import contextlib
@@ -157,7 +161,7 @@ def open_case(m, url):
     alerts, state, settled = [], None, False
     m.call("WebDriver:Navigate", {"url": url})
     end = time.monotonic() + DEADLINE_PER_CASE
-    quiet_until = None
+    quiet_until = ready_at = None
     while time.monotonic() < end:
         try:
             alerts.append(m.call("WebDriver:GetAlertText")["value"])
@@ -170,8 +174,12 @@ def open_case(m, url):
         except RuntimeError:
             state = None
         ready = state and state["drawn"] and state["scripting"] and state["field"]
-        if ready and (alerts or state["hidden"]):
-            # Settled; a little longer for a second alert, which must not come.
+        if ready and ready_at is None:
+            ready_at = time.monotonic()
+        # A blocked copy may stay silent: the overlay shown a while is an
+        # outcome too.
+        if ready and (alerts or state["hidden"] or time.monotonic() >= ready_at + 3.0):
+            # Settled; a little longer for a (second) alert, which must not come.
             if quiet_until is None:
                 quiet_until = time.monotonic() + 1.5
             if time.monotonic() >= quiet_until:
@@ -179,6 +187,29 @@ def open_case(m, url):
                 break
         time.sleep(0.1)
     return alerts, state, settled
+
+
+def click_cover(m):
+    """Clicks the first page's overlay and returns the alerts that follow.
+
+    The click is a user's activation, after which the viewer asks before the
+    page is left (its form storage holds the script's changes); the harness
+    leaves without that question."""
+    m.call("WebDriver:ExecuteScript", {"script": "window.addEventListener('beforeunload', "
+                                                 "e => e.stopImmediatePropagation(), true);", "args": []})
+    cover = m.call("WebDriver:FindElement", {"using": "css selector",
+                                             "value": '.page[data-page-number="1"] .annotationLayer '
+                                                      '[data-annotation-id] a'})["value"]
+    m.call("WebDriver:ElementClick", {"id": list(cover.values())[0]})
+    alerts, end = [], time.monotonic() + 5.0
+    while time.monotonic() < end:
+        try:
+            alerts.append(m.call("WebDriver:GetAlertText")["value"])
+            m.call("WebDriver:AcceptAlert")
+            end = min(end, time.monotonic() + 1.5)
+        except RuntimeError:
+            time.sleep(0.1)
+    return alerts
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -252,8 +283,9 @@ def main():
             if state and state["box"]:
                 ratio = state["ratio"] or 1
                 covered, text, tinted, white = judge(png, [v * ratio for v in state["box"]])
+            click_alerts = click_cover(m) if state and state["field"] and not state["hidden"] else []
             print(json.dumps({"case": name, "alerts": alerts, "covered": covered, "text": text, "tinted": tinted,
-                              "white": white, "settled": settled}), flush=True)
+                              "white": white, "settled": settled, "click_alerts": click_alerts}), flush=True)
             m.call("WebDriver:Navigate", {"url": "about:blank"})
         with contextlib.suppress(Exception):
             m.call("Marionette:Quit", {"flags": ["eForceQuit"]})

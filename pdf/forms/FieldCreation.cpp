@@ -669,7 +669,8 @@ void AddFormField(Document& doc, FormField& field, int page) {
   }
 }
 
-PageCovers::PageCovers(Document& doc, Color colour) : doc_(doc), colour_(colour) {}
+PageCovers::PageCovers(Document& doc, Color colour, std::string clickScript)
+    : doc_(doc), colour_(colour), clickScript_(std::move(clickScript)) {}
 
 int32_t PageCovers::Shared(ObjectPtr value) {
   ObjectStore& store = doc_.Objects();
@@ -715,7 +716,7 @@ void PageCovers::Add(const std::string& name, int page) {
   if (!actions_) {
     auto action = std::make_unique<DictObject>();
     action->AddName("/S", "/JavaScript");
-    action->AddValue("/JS", Text(" "));
+    action->AddValue("/JS", Text(clickScript_.empty() ? " " : clickScript_));
     const int32_t actionNumber = Shared(std::move(action));
     store.Find(docNumber, actionNumber, 0)->SetUseCount(1);
     auto aa = std::make_unique<DictObject>();

@@ -32,11 +32,12 @@ void AddFormField(sarvane::pdf::doc::Document& doc, FormField& field, int page);
 // costs a widget and its references in the file and in memory, and adding
 // one takes the same time however many came before. Push buttons because a
 // viewer paints no editable-field highlight over them and a click changes
-// nothing; the empty JavaScript mouse-up action because a viewer may apply a
-// script's display change only to a field that has an action of its own.
+// nothing. Every cover has the JavaScript mouse-up action clickScript, even
+// a blank one: a viewer may apply a script's display change only to a field
+// that has an action of its own.
 class PageCovers {
  public:
-  PageCovers(sarvane::pdf::doc::Document& doc, Color colour);
+  PageCovers(sarvane::pdf::doc::Document& doc, Color colour, std::string clickScript);
   // Adds the field name over the whole media box of page (1-based);
   // ErrorCode::Page as AddFormField.
   void Add(const std::string& name, int page);
@@ -49,6 +50,7 @@ class PageCovers {
 
   sarvane::pdf::doc::Document& doc_;
   Color colour_;
+  std::string clickScript_;
   int32_t actions_ = 0;  // the /AA dictionary
   int32_t look_ = 0;     // the /MK dictionary
   std::map<std::pair<double, double>, int32_t> appearances_;

@@ -268,7 +268,7 @@ TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
   const std::string letter = "/MediaBox [0 0 612 792]";
   Load(Pages({kA4, letter, kA4}));
   const int32_t before = doc_.Objects().HighestNumber();
-  PageCovers covers(doc_, 0xDAFFFF);
+  PageCovers covers(doc_, 0xDAFFFF, "Clicked();");
   for (int page = 1; page <= 3; ++page) covers.Add("ViewLimit" + std::to_string(page - 1), page);
   EXPECT_PDF_ERROR(covers.Add("x", 4), ErrorCode::Page);
   // The AcroForm, the action, /AA, /MK, two streams with their /AP, three widgets.
@@ -303,7 +303,8 @@ TEST_F(FieldCreation, PageCoversShareAppearancesPerPageSizeAndOneAction) {
     if (page == 1) {
       const auto& apDict = Object(ap).Value()->Cast<DictObject>();
       EXPECT_EQ(refTo(apDict, "/N"), refTo(apDict, "/D"));
-      refTo(Object(aa).Value()->Cast<DictObject>(), "/U");
+      const int32_t action = refTo(Object(aa).Value()->Cast<DictObject>(), "/U");
+      EXPECT_EQ(Object(action).Value()->Cast<DictObject>().LookupAs<StringObject>("/JS")->Bytes(), "Clicked();");
     }
     if (page == 2) {
       const auto& apDict = Object(ap).Value()->Cast<DictObject>();
