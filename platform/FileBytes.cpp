@@ -16,9 +16,12 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 // Smaller files are read into an ordinary string.
 constexpr size_t kLargeFile = size_t{1} << 20;
-// Larger files are mapped: below this, reading the whole file costs less
-// than faulting its pages in, and the memory is no concern.
-constexpr size_t kMappedFile = size_t{48} << 20;
+// Larger files are mapped, so that a load and a save hold of the input only
+// the pages they are reading (MappedFile::ReleasePagesAround): a copy of a
+// 24 MB document in memory was a quarter of a lock's peak. Below this,
+// reading the whole file costs less than faulting its pages in, and the
+// memory is no concern.
+constexpr size_t kMappedFile = size_t{16} << 20;
 
 struct FileDescriptor {
   int Fd;

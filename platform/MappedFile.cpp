@@ -120,19 +120,37 @@ bool MappedFile::Changed() const {
   return guardSlots[slot_].Damaged.load() || !(FileState::Of(fd_) == mapped_);
 }
 
-void MappedFile::ReleasePagesOf(std::string_view bytes) {
-  if (bytes.empty()) return;
+namespace {
+
+// Drops the pages from first to last (page-aligned) when bytes lie in a live
+// mapping; a private read-only mapping reads a dropped page from the file
+// again when it is touched.
+void ReleaseWithin(std::string_view bytes, uintptr_t first, uintptr_t last) {
   const auto from = reinterpret_cast<uintptr_t>(bytes.data());
   const uintptr_t to = from + bytes.size();
   for (const GuardSlot& slot : guardSlots) {
     if (from < slot.Begin.load() || to > slot.End.load()) continue;
-    // Only pages wholly inside: their neighbours may still be in use.
-    const uintptr_t mask = ~(uintptr_t{PageSize()} - 1);
-    const uintptr_t first = (from + PageSize() - 1) & mask;
-    const uintptr_t last = to & mask;
     if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     return;
   }
+}
+
+uintptr_t PageMask() { return ~(uintptr_t{PageSize()} - 1); }
+
+}  // namespace
+
+void MappedFile::ReleasePagesOf(std::string_view bytes) {
+  if (bytes.empty()) return;
+  // Only pages wholly inside: their neighbours may still be in use.
+  const auto from = reinterpret_cast<uintptr_t>(bytes.data());
+  ReleaseWithin(bytes, (from + PageSize() - 1) & PageMask(), (from + bytes.size()) & PageMask());
+}
+
+void MappedFile::ReleasePagesAround(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const auto from = reinterpret_cast<uintptr_t>(bytes.data());
+  // A mapping's slot ends at a page boundary, so rounding out stays inside.
+  ReleaseWithin(bytes, from & PageMask(), (from + bytes.size() + PageSize() - 1) & PageMask());
 }
 
 }  // namespace sarvane

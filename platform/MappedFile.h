@@ -54,6 +54,11 @@ class MappedFile {
   // the file. For a writer that has copied a stream's data out and holds
   // only a view of it.
   static void ReleasePagesOf(std::string_view bytes);
+  // Gives back the memory of every page bytes touch, the partly covered
+  // ones too, when they lie in a live mapping: whatever else those pages
+  // hold is read from the file again when needed. For a reader done with a
+  // stretch of the file that may come back to a little of it.
+  static void ReleasePagesAround(std::string_view bytes);
 
  private:
   MappedFile(int fd, void* data, size_t size, int slot);

@@ -37,8 +37,15 @@ TEST(MappedFile, ReadsTheFileAndGivesPagesBackWithoutLosingThem) {
   ASSERT_NE(f.File, nullptr);
   EXPECT_TRUE(f.File->View() == f.Bytes);
   MappedFile::ReleasePagesOf(f.File->View().substr(100, 3 * 4096));
-  // A view outside every mapping is left alone.
+  // Partly covered pages too, the last one's tail past the file's end included.
+  MappedFile::ReleasePagesAround(f.File->View().substr(4000, 200));
+  MappedFile::ReleasePagesAround(f.File->View().substr(f.Bytes.size() - 10));
+  // A view outside every mapping is left alone: dropping ordinary memory
+  // would lose it.
+  const std::string copy = f.Bytes;
   MappedFile::ReleasePagesOf(f.Bytes);
+  MappedFile::ReleasePagesAround(f.Bytes);
+  EXPECT_EQ(f.Bytes, copy);
   EXPECT_TRUE(f.File->View() == f.Bytes);
   EXPECT_FALSE(f.File->Changed());
 }

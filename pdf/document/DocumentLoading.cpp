@@ -15,6 +15,7 @@
 #include "pdf/objects/Text.h"
 #include "platform/Clock.h"
 #include "platform/FileBytes.h"
+#include "platform/MappedFile.h"
 #include "platform/Paths.h"
 
 namespace sarvane::pdf::doc {
@@ -119,6 +120,9 @@ bool Document::LoadDocument(const std::string& fileName) {
   std::shared_ptr<const FileBytes> data = ReadWholeFile(fileName);
   const std::string_view bytes = data->View();
   const bool loaded = LoadDocumentData(SharedBytes{data, bytes});
+  // Reading went over the whole file; a save comes back only to the stream
+  // data, which a mapped file reads again from the page cache.
+  MappedFile::ReleasePagesAround(bytes);
   source_ = std::move(data);
   return loaded;
 }

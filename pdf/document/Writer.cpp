@@ -139,8 +139,17 @@ void Writer::WriteObject(const Object& value, int32_t number, bool lengthRepaire
   if (const auto* stream = value.As<StreamObject>()) {
     serializer_->AppendStream(buffer_, *stream, number, lengthRepaired);
     // The data is in the output buffer now; a large input's pages of it
-    // are not needed again (platform/MappedFile.h).
-    if (stream->Data() && stream->Data()->IsBorrowed()) MappedFile::ReleasePagesOf(stream->DataBytes());
+    // are not needed again (platform/MappedFile.h). Pages it shares with
+    // other objects go at the next flush.
+    if (stream->Data() && stream->Data()->IsBorrowed()) {
+      const std::string_view data = stream->DataBytes();
+      MappedFile::ReleasePagesOf(data);
+      if (!data.empty()) {
+        const char* end = data.data() + data.size();
+        if (!copiedFrom_ || data.data() < copiedFrom_) copiedFrom_ = data.data();
+        if (!copiedTo_ || end > copiedTo_) copiedTo_ = end;
+      }
+    }
   } else {
     serializer_->AppendValue(buffer_, value, number);
   }
@@ -329,6 +338,11 @@ void Writer::Flush() {
   out_->Write(buffer_.data(), static_cast<int64_t>(buffer_.size()));
   flushed_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
+  // Small streams share their pages of the input with their neighbours:
+  // the stretch copied since the last flush goes back in one piece, and the
+  // little of it still to come is read again from the page cache.
+  if (copiedFrom_) MappedFile::ReleasePagesAround({copiedFrom_, static_cast<size_t>(copiedTo_ - copiedFrom_)});
+  copiedFrom_ = copiedTo_ = nullptr;
 }
 
 void Writer::FlushIfFull() {

@@ -96,6 +96,10 @@ class Writer {
   int64_t flushed_ = 0;
   int32_t lastNumber_ = 3;
   std::vector<int64_t> offsets_;
+  // The stretch of the input that stream data was copied from since the
+  // last flush (nullptr when none).
+  const char* copiedFrom_ = nullptr;
+  const char* copiedTo_ = nullptr;
   SavedFile saved_;
 };
 
